@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsdl2-dev libcurl4-openssl-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fontconfig ccache
 )
 if [ "${1:-}" = "--test" ]; then
   # A screenshot run needs an X server; the HTTPS playback test needs a local TLS server.
