@@ -66,6 +66,8 @@ struct PeerAccess {
 // Hands a peer's mouse, key, focus and hover events to its control's hooks. Installed on every
 // peer widget (and on the viewport of scrolling peers); it consumes only keys the control ate.
 class PeerEvents : public QObject {
+    // Without it findChildren<PeerEvents*> cannot tell this class from any other child QObject.
+    Q_OBJECT
 public:
     PeerEvents(TControl* control, QWidget* eventSource);
     // The control is going away: stop forwarding.
