@@ -25,35 +25,10 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/core/dialogs.h"
 #include "platform/vcl/core/exceptions.h"
+#include "support/mpris_client.h"
 #include "support/private_bus.h"
 
 namespace orvanta::test {
-
-// The D-Bus type of a value as QtDBus hands it over.
-std::string Signature(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        return value.value<QDBusArgument>().currentSignature().toStdString();
-    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return "o";
-    if (value.metaType() == QMetaType::fromType<QStringList>())
-        return "as";
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return "s";
-    case QMetaType::Bool:
-        return "b";
-    case QMetaType::Double:
-        return "d";
-    case QMetaType::LongLong:
-        return "x";
-    case QMetaType::UInt:
-        return "u";
-    case QMetaType::Int:
-        return "i";
-    default:
-        return value.typeName();
-    }
-}
 
 // Recorded PropertiesChanged signals: interface and the changed values.
 class ChangeRecorder : public QObject {
@@ -131,25 +106,8 @@ protected:
         return CallOn(kService, interface, method, args);
     }
 
-    // Every property of `interface`: name -> (D-Bus type, value).
-    std::map<std::string, std::pair<std::string, QVariant>> All(const QString& interface) {
-        const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("GetAll"), {interface});
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            throw std::runtime_error(reply.errorMessage().toStdString());
-        std::map<std::string, std::pair<std::string, QVariant>> out;
-        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-        arg.beginMap();
-        while (!arg.atEnd()) {
-            QString key;
-            QDBusVariant value;
-            arg.beginMapEntry();
-            arg >> key >> value;
-            arg.endMapEntry();
-            out[key.toStdString()] = {Signature(value.variant()), value.variant()};
-        }
-        arg.endMap();
-        return out;
+    TypedMap All(const QString& interface) {
+        return AllProperties(Client(), kService, interface, Pump);
     }
 
     bool SetProperty(const QString& name, const QVariant& value) {
@@ -222,20 +180,12 @@ TEST_F(MprisPlayerTest, PublishesBothInterfacesWithTheirTypes) {
         EXPECT_FALSE(props.at("CanSeek").second.toBool());
         EXPECT_TRUE(props.at("CanControl").second.toBool());
 
-        const QDBusArgument metaArg = props.at("Metadata").second.value<QDBusArgument>();
         std::map<std::string, std::string> metaTypes;
         std::map<std::string, QVariant> meta;
-        metaArg.beginMap();
-        while (!metaArg.atEnd()) {
-            QString key;
-            QDBusVariant value;
-            metaArg.beginMapEntry();
-            metaArg >> key >> value;
-            metaArg.endMapEntry();
-            metaTypes[key.toStdString()] = Signature(value.variant());
-            meta[key.toStdString()] = value.variant();
+        for (const auto& [key, typed] : ReadDictionary(props.at("Metadata").second)) {
+            metaTypes[key] = typed.first;
+            meta[key] = typed.second;
         }
-        metaArg.endMap();
         if (!playing) {
             // No track: the path MPRIS reserves for it, and nothing else.
             EXPECT_EQ(metaTypes, (std::map<std::string, std::string>{{"mpris:trackid", "o"}}));
