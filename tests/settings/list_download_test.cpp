@@ -119,6 +119,17 @@ TEST_F(ListDownloadTest, SuccessReplacesBothFilesWithTheServersBytes) {
     EXPECT_EQ(names[1], "\xc5\xe2\xf0\xee\xef\xe0 \xcf\xeb\xfe\xf1");
 }
 
+TEST_F(ListDownloadTest, EmptyListsFromTheServerGiveEmptyFiles) {
+    Server.Add("/names.txt", Body(""));
+    Route unsized = Body("");
+    unsized.contentLength = false;
+    Server.Add("/sait.txt", unsized);
+    Download();
+    EXPECT_EQ(Dir.Read("names.txt"), "");
+    EXPECT_EQ(Dir.Read("sait.txt"), "");
+    EXPECT_EQ(Dir.Entries(), (Names{"names.txt", "sait.txt", "setup.ini"}));
+}
+
 TEST_F(ListDownloadTest, AnyFailureKeepsBothOldFilesAndLeavesNothingBeside) {
     Route stall = Body(kSait);
     stall.stallAfterBytes = 10;

@@ -223,6 +223,14 @@ void TIdHTTP::Get(const std::string& AURL, vcl::TStream& AResponseContent) {
     FResponseCode = static_cast<int>(code);
     FResponseText = t.statusLine;
 
+    // An empty body still is a transfer the caller's progress should see begin and end.
+    if (result == CURLE_OK && code >= 200 && code < 300 && !t.began && !t.error) {
+        try {
+            t.Begin();
+        } catch (...) {
+            t.error = std::current_exception();
+        }
+    }
     if (t.began && OnWorkEnd) {
         try {
             OnWorkEnd(this, wmRead);

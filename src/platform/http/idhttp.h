@@ -79,7 +79,8 @@ public:
 
     // Requests AURL and writes the response body into AResponseContent as it arrives. Before the
     // body OnWorkBegin tells its announced size, during it OnWork the count so far, after it
-    // OnWorkEnd (also after a failure, once OnWorkBegin ran). Only a 2xx body reaches the stream.
+    // OnWorkEnd (also after a failure, once OnWorkBegin ran; an empty body gets both too). Only
+    // a 2xx body reaches the stream.
     // An error from an event handler or the stream ends the transfer and travels to the caller.
     void Get(const std::string& AURL, vcl::TStream& AResponseContent);
 

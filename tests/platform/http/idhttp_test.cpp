@@ -170,6 +170,19 @@ TEST(IdHttp, BodyArrivesByteForByteWithItsProgress) {
     }
 }
 
+TEST(IdHttp, EmptyBodyStillBeginsAndEndsItsWork) {
+    StreamServer server;
+    server.Add("/names.txt", Body(""));
+    TIdHTTP http(nullptr);
+    Events events;
+    events.Bind(http);
+    vcl::TMemoryStream stream;
+    http.Get(server.Url("/names.txt"), stream);
+    EXPECT_EQ(stream.DataString(), "");
+    EXPECT_EQ(events.Kinds(), "be");
+    EXPECT_EQ(events.list.front().value, 0);
+}
+
 TEST(IdHttp, RequestCarriesTheComponentsHeadersAndIgnoresProxySettings) {
     StreamServer server;
     server.Add("/names.txt", Body("a\r\n"));
