@@ -171,6 +171,7 @@ void StreamServer::Serve(int fd) {
     {
         std::lock_guard lock(FLock);
         connection = FRequests[path]++;
+        FHeads[path] = request.substr(0, request.find("\r\n\r\n"));
         const auto it = FRoutes.find(path);
         if (it == FRoutes.end()) {
             route.kind = Route::Kind::Status;
@@ -186,6 +187,7 @@ void StreamServer::Serve(int fd) {
         std::string head = "HTTP/1.0 " + std::to_string(route.status) + " Status\r\n";
         if (!route.location.empty())
             head += "Location: " + route.location + "\r\n";
+        head += route.extraHeaders;
         head += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(route.body.size()) +
                 "\r\nConnection: close\r\n\r\n";
         SendAll(fd, head + route.body);
@@ -212,6 +214,9 @@ void StreamServer::Serve(int fd) {
         break;
     case Route::Kind::Stream:
         ServeStream(fd, route, wantsMeta, connection, path);
+        break;
+    case Route::Kind::Body:
+        ServeBody(fd, route);
         break;
     }
 }
@@ -303,6 +308,51 @@ void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int c
             sinceMeta = 0;
         }
     }
+}
+
+int StreamServer::TotalRequests() const {
+    std::lock_guard lock(FLock);
+    int total = 0;
+    for (const auto& [path, count] : FRequests)
+        total += count;
+    return total;
+}
+
+std::string StreamServer::LastRequestHead(const std::string& path) const {
+    std::lock_guard lock(FLock);
+    const auto it = FHeads.find(path);
+    return it == FHeads.end() ? std::string() : it->second;
+}
+
+void StreamServer::HoldOpen(int fd) {
+    while (!Stopping()) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char buf[256];
+            if (::recv(fd, buf, sizeof(buf), 0) <= 0)
+                return;
+        }
+    }
+}
+
+void StreamServer::ServeBody(int fd, const Route& route) {
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\n";
+    if (route.contentLength)
+        head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+    head += route.extraHeaders + "Connection: close\r\n\r\n";
+    if (!SendAll(fd, head))
+        return;
+    const std::string_view body(route.body);
+    const std::size_t end = std::min(body.size(), route.stallAfterBytes);
+    const std::size_t step = route.chunkBytes > 0 ? route.chunkBytes : body.size();
+    for (std::size_t pos = 0; pos < end && !Stopping(); pos += step) {
+        if (pos > 0 && route.chunkIntervalMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(route.chunkIntervalMs));
+        if (!SendAll(fd, body.substr(pos, std::min(step, end - pos))))
+            return;
+    }
+    if (end < body.size())
+        HoldOpen(fd);
 }
 
 } // namespace orvanta::test

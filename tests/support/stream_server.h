@@ -1,6 +1,7 @@
 // A radio station on 127.0.0.1 for the engine's tests and benchmark: serves fixtures at real-time
 // pace with ICY headers and metadata, and misbehaves on request (drops, stalls, garbage, errors,
-// redirects, playlists). Listens on an ephemeral port; everything stops with the object.
+// redirects, playlists). It also serves plain downloads (sized or not, trickled, stalling). Listens
+// on an ephemeral port; everything stops with the object.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct Route {
         Garbage, // 200 audio/mpeg, then pseudo-random bytes
         Stall,   // 200 audio/mpeg, then nothing at all
         Text,    // 200 with `body` (playlists)
+        Body,    // 200 with `body` as a download serves it: sized or not, trickled, stalled
     };
     Kind kind = Kind::Stream;
 
@@ -39,7 +41,13 @@ struct Route {
 
     int status = 200;     // Status
     std::string location; // Status: Location header
-    std::string body;     // Status, Text
+    std::string body;     // Status, Text, Body
+
+    bool contentLength = true;  // Body: announce the size, else the connection's end ends it
+    std::size_t chunkBytes = 0; // Body: send in pieces of this size (0: at once)...
+    int chunkIntervalMs = 0;    // ...this many milliseconds apart
+    std::size_t stallAfterBytes = std::string::npos; // Body: then nothing more, connection open
+    std::string extraHeaders; // Body, Status: more header lines, each ended by CR LF
 };
 
 class StreamServer {
@@ -59,6 +67,10 @@ public:
     int Requests(const std::string& path) const;
     // Connections currently being served.
     int OpenConnections() const { return FOpen.load(); }
+    // Requests seen for all paths together.
+    int TotalRequests() const;
+    // The head (request line and header lines) of the last request for a path; empty if none.
+    std::string LastRequestHead(const std::string& path) const;
 
 private:
     void AcceptLoop();
@@ -85,6 +97,10 @@ private:
     void ReapFinished();
     std::vector<Worker> FWorkers; // accept thread only, until the destructor
     std::thread FAcceptor;
+
+    void ServeBody(int fd, const Route& route);
+    void HoldOpen(int fd);
+    std::map<std::string, std::string> FHeads;
 };
 
 } // namespace orvanta::test

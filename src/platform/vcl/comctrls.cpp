@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,8 +18,22 @@ class ProgressBarWidget : public QWidget {
 public:
     explicit ProgressBarWidget(TProgressBar* bar) : FBar(bar) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        FAnimation.setInterval(40);
+        QObject::connect(&FAnimation, &QTimer::timeout, this, [this] {
+            if (isVisible())
+                update();
+        });
     }
-    void Detach() { FBar = nullptr; }
+    void Detach() {
+        FBar = nullptr;
+        FAnimation.stop();
+    }
+    void SetAnimated(bool on) {
+        if (on)
+            FAnimation.start();
+        else
+            FAnimation.stop();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -26,18 +41,21 @@ protected:
             return;
         QPainter painter(this);
         painter.fillRect(rect(), detail::ToQColor(FBar->Color()));
-        const int fill = FBar->FilledPixels();
-        if (fill <= 0)
+        TProgressBar::TSpan span{0, FBar->FilledPixels()};
+        if (FBar->Style() == pbstMarquee)
+            span = FBar->MarqueeBlock();
+        if (span.length <= 0)
             return;
         const QColor bar = detail::ToQColor(FBar->BarColor());
         if (FBar->Orientation() == pbVertical)
-            painter.fillRect(0, height() - fill, width(), fill, bar);
+            painter.fillRect(0, height() - span.start - span.length, width(), span.length, bar);
         else
-            painter.fillRect(0, 0, fill, height(), bar);
+            painter.fillRect(span.start, 0, span.length, height(), bar);
     }
 
 private:
     TProgressBar* FBar;
+    QTimer FAnimation;
 };
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
@@ -54,6 +72,33 @@ int TProgressBar::FilledPixels() const {
         return length;
     const long long span = static_cast<long long>(FMax) - FMin;
     return static_cast<int>((static_cast<long long>(FPosition) - FMin) * length / span);
+}
+
+TProgressBar::TSpan TProgressBar::MarqueeBlock() const {
+    const int length = FOrientation == pbVertical ? FHeight : FWidth;
+    if (length <= 0)
+        return {};
+    // One sweep, from wholly before the bar to wholly past it, takes two seconds.
+    constexpr long long kSweepMs = 2000;
+    const int block = std::max(1, length / 5);
+    const long long elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now() - FMarqueeStart).count();
+    const long long phase = ((elapsed % kSweepMs) + kSweepMs) % kSweepMs;
+    const int start = static_cast<int>(phase * (length + block) / kSweepMs) - block;
+    const int from = std::max(0, start);
+    const int to = std::min(length, start + block);
+    return to > from ? TSpan{from, to - from} : TSpan{};
+}
+
+void TProgressBar::SetStyle(TProgressBarStyle value) {
+    if (FStyle == value)
+        return;
+    FStyle = value;
+    FMarqueeStart = Now();
+    static_cast<ProgressBarWidget*>(FWidget)->SetAnimated(value == pbstMarquee);
+    FShownFill = -1;
+    if (FWidget->isVisible())
+        FWidget->update();
 }
 
 void TProgressBar::Refresh() {

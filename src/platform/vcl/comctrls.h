@@ -8,6 +8,7 @@
 namespace vcl {
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };
+enum TProgressBarStyle { pbstNormal, pbstMarquee };
 
 // Keeps any Position it is given; shows values beyond Max as full and below Min as empty.
 // Vertical bars fill from the bottom. Repaints only when the shown fill changes, since the level
@@ -32,8 +33,21 @@ public:
     TColor BarColor() const { return FBarColor; }
     void SetBarColor(TColor value);
 
+    // pbstMarquee shows work of unknown length: instead of the fill, a block sweeps along the
+    // bar with the clock, by itself while events are handled and at each Repaint while a long
+    // call holds the event loop.
+    TProgressBarStyle Style() const { return FStyle; }
+    void SetStyle(TProgressBarStyle value);
+
     // Pixels of the bar's length shown filled for the current values.
     int FilledPixels() const;
+    // The marquee block at the clock's current time: first pixel along the bar (from the left,
+    // or from the bottom when vertical) and length, clipped to the bar.
+    struct TSpan {
+        int start = 0;
+        int length = 0;
+    };
+    TSpan MarqueeBlock() const;
 
 protected:
     void WMSize() override;
@@ -49,6 +63,8 @@ private:
     bool FSmooth = false;
     TColor FBarColor = clHighlight;
     int FShownFill = -1;
+    TProgressBarStyle FStyle = pbstNormal;
+    TDateTime FMarqueeStart{};
 };
 
 enum TDateTimeKind { dtkDate, dtkTime };

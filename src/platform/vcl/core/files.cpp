@@ -1,4 +1,5 @@
 #include "platform/vcl/core/files.h"
+#include "platform/vcl/core/files_detail.h"
 
 #include <cerrno>
 #include <climits>
@@ -192,3 +193,19 @@ std::error_code WriteFileAtomically(const std::string& path, std::string_view by
 }
 
 } // namespace vcl
+
+namespace vcl::detail {
+
+std::string ReplacementTarget(const std::string& path) {
+    return ResolveTarget(path);
+}
+
+mode_t NewFileModeFromUmask() {
+    return NewFileMode();
+}
+
+void SyncFolder(const std::string& dir) {
+    SyncDirectory(dir);
+}
+
+} // namespace vcl::detail
