@@ -12,6 +12,8 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # A screenshot run needs an X server; the HTTPS playback test needs a local TLS server.
   packages+=(xvfb xauth openssl)
+  # Window-manager runs, screenshots and keyboard input; the autostart entry's validator.
+  packages+=(openbox imagemagick x11-utils xdotool desktop-file-utils)
 fi
 
 missing=()
