@@ -452,5 +452,22 @@ TEST_F(SettingsWindowTest, ButtonAndTrayShowTheWindowModallyWhileTheMainTimersTi
     }
 }
 
+// The tray's item chosen while the window is already up brings it forward; no error.
+TEST_F(SettingsWindowTest, TrayItemWhileTheWindowIsUpReportsNothing) {
+    StartPlayer();
+    bool stillModal = false;
+    Run(3000, [&] {
+        Modal(
+            Form2, [] { Press(Form1->BitBtn3); },
+            [&] {
+                Choose(Form1->N5);
+                stillModal = Form2->Visible() && Form2->Widget()->isModal();
+            });
+        vcl::Application->Terminate();
+    });
+    EXPECT_TRUE(stillModal);
+    EXPECT_TRUE(dialogs.Shown.empty()) << BoxTexts().front();
+}
+
 } // namespace
 } // namespace orvanta::test
