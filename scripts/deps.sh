@@ -16,6 +16,8 @@ if [ "${1:-}" = "--test" ]; then
   # metainfo and package by their validators; playerctl and rsvg-convert are for manual checks
   # and for redrawing the icons.
   packages+=(dbus-daemon desktop-file-utils appstream dpkg-dev file librsvg2-bin playerctl)
+  # Window-manager runs, screenshots and keyboard input.
+  packages+=(openbox imagemagick x11-utils xdotool)
 fi
 
 missing=()

@@ -1,73 +1,12 @@
 // The main window's controls, placed as designed, and the wiring of their events.
 #include "app/form1.h"
 
-#include <filesystem>
-
 #include "app/desktop_links.h"
-#include "platform/vcl/application.h"
+#include "platform/vcl/form_builder.h"
 
 using namespace vcl;
 
 TForm1* Form1 = nullptr;
-
-namespace {
-// Controls are owned by the form and destroyed with it.
-template <class T>
-T* Make(TForm* form, const char* name, int left, int top, int width, int height) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-void BoldArial(TControl& control, int pixels) {
-    control.Font().SetName("Arial");
-    control.Font().SetHeight(-pixels);
-    control.Font().SetStyle(fsBold);
-}
-
-void Arial(TControl& control, int pixels) {
-    control.Font().SetName("Arial");
-    control.Font().SetHeight(-pixels);
-    control.Font().SetStyle(0);
-}
-
-TTimer* MakeTimer(TForm* form, const char* name, unsigned interval, bool enabled) {
-    TTimer* timer = new TTimer(form);
-    timer->SetName(name);
-    timer->SetInterval(interval);
-    timer->SetEnabled(enabled);
-    return timer;
-}
-
-TMenuItem* MakeItem(TPopupMenu* menu, const char* name, const char* caption) {
-    TMenuItem* item = new TMenuItem(menu);
-    item->SetName(name);
-    item->SetCaption(caption);
-    menu->Items().Add(item);
-    return item;
-}
-
-void AddSeparator(TPopupMenu* menu) {
-    TMenuItem* item = new TMenuItem(menu);
-    item->SetCaption("-");
-    menu->Items().Add(item);
-}
-
-// Pictures ship beside the executable (assets/), or in the installed share folder.
-std::string AssetPath(const char* name) {
-    namespace fs = std::filesystem;
-    const fs::path exeDir = fs::path(Application->ExeName()).parent_path();
-    for (const fs::path& candidate :
-         {exeDir / "assets" / name, exeDir / ".." / "share" / "orvanta" / name}) {
-        std::error_code ec;
-        if (fs::exists(candidate, ec))
-            return candidate.string();
-    }
-    return {};
-}
-} // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     SetName("Form1");

@@ -16,11 +16,12 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/timer.h"
+#include "settings/main_window_link.h"
 #include "visual/spectrum.h"
 
 class TDesktopLinks;
 
-class TForm1 : public vcl::TForm {
+class TForm1 : public vcl::TForm, public TMainWindowLink {
 public:
     explicit TForm1(vcl::TComponent* AOwner);
     ~TForm1() override;
@@ -87,8 +88,8 @@ public:
     void LoadStations();
     void CreateEmptyStationFiles();
     void SelectStation(int index);
-    void AppendStation(const std::string& name, const std::string& url);
-    void DeleteStation(int index);
+    void AppendStation(const std::string& name, const std::string& url) override;
+    void DeleteStation(int index) override;
     std::string NamesPath() const;
     std::string UrlsPath() const;
 
@@ -107,9 +108,13 @@ public:
     void N13Click(vcl::TObject* Sender);
 
     // The opacity for a transparency position: the position's low byte plus 105, in 8 bits.
-    static unsigned char OpacityFor(int position) {
-        return static_cast<unsigned char>((position & 0xFF) + 105);
-    }
+    static unsigned char OpacityFor(int position) { return OpacityForPosition(position); }
+
+    // What the settings window and the add dialog use.
+    const vcl::TStrings& StationNames() const override;
+    const vcl::TStrings& StationUrls() const override;
+    int TransparencyPosition() const override;
+    void ApplyTransparency(int position) override;
 
 protected:
     // The minimise box hides the whole window set instead of minimising.

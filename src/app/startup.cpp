@@ -25,6 +25,11 @@ void CreatePlayerWindows(TApplication& application) {
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
     StartDir = GetCurrentDir();
+    // A list save that a crash cut short between its two renames is finished, and what earlier
+    // runs left behind half written goes; a save of another copy running now is left alone.
+    const TFileTime started = ProcessStartTime();
+    RecoverFilePair(NamesPath(), UrlsPath(), started);
+    RemoveStaleTemporaries(StartDir, {"setup.ini", "names.txt", "sait.txt"}, started);
 
     if (!BASS_Init(-1, 44100, BASS_DEVICE_MONO, nullptr, nullptr))
         MessageBox(Handle(), "Не могу создать поток", Application->Title(),

@@ -2,6 +2,7 @@
 // the player takes the stream address from. They hold the same stations in the same order.
 #include "app/form1.h"
 
+#include "platform/vcl/core/exceptions.h"
 #include "platform/vcl/core/files.h"
 
 using namespace vcl;
@@ -19,10 +20,38 @@ void TForm1::LoadStations() {
     ListBox1->Items().Assign(ListBox2->Items());
 }
 
+namespace {
+// The stations of a list file whose partner is missing are kept before the pair is made anew:
+// under the first of "names.txt.bak", "names.txt.bak.2", ... that is free or already holds
+// them, so an older copy is never overwritten. An unreadable file stops the start-up's list
+// step rather than be replaced.
+void KeepCopy(const std::string& path) {
+    std::string bytes;
+    if (auto err = ReadWholeFile(path, bytes))
+        throw EFOpenError::ForFile(path, err.value());
+    if (bytes.empty())
+        return;
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1;; ++n) {
+        const std::string copy = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string existing;
+        if (!ReadWholeFile(copy, existing) && existing == bytes)
+            return;
+        const std::error_code err = CreateNewFile(copy, bytes);
+        if (!err)
+            return;
+        if (err != std::errc::file_exists || n == kMaxCopies)
+            throw EFCreateError::ForFile(copy, err.value());
+    }
+}
+} // namespace
+
 void TForm1::CreateEmptyStationFiles() {
-    TStrings empty;
-    empty.SaveToFile(NamesPath());
-    empty.SaveToFile(UrlsPath());
+    for (const std::string& path : {NamesPath(), UrlsPath()})
+        if (FileExists(path))
+            KeepCopy(path);
+    const TStrings empty;
+    SaveToFilePair(empty, NamesPath(), empty, UrlsPath());
 }
 
 void TForm1::SelectStation(int index) {

@@ -77,6 +77,12 @@ void TForm1::N13Click(TObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn3Click(TObject* /*Sender*/) {
-    if (Form2)
-        Form2->ShowModal();
+    if (!Form2)
+        return;
+    // Already up (the tray's item chosen while it is open): bring it forward, no second showing.
+    if (Form2->Visible()) {
+        Form2->BringToFront();
+        return;
+    }
+    Form2->ShowModal();
 }

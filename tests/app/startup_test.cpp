@@ -2,6 +2,7 @@
 // engine that will not start, list files that cannot be read or created, and a refused save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -117,21 +118,76 @@ TEST_F(StartupTest, TerminationSignalClosesLikeTheCloseBoxAndSavesTheSettings) {
     }
 }
 
-TEST_F(StartupTest, OneListFileAloneIsReplacedAndBothEndEmpty) {
-    for (const char* present : {"names.txt", "sait.txt"}) {
-        SCOPED_TRACE(present);
-        dir.Write(present, "Station\r\nOther\r\n");
+// A lone list file gives way to an empty pair, but its stations are kept beside it, never over
+// an older copy.
+TEST_F(StartupTest, OneListFileAloneIsKeptAsACopyAndBothEndEmpty) {
+    const struct {
+        const char* present;
+        const char* olderCopy; // already there before the start
+        const char* copy;      // where the lone file's stations end up
+    } cases[] = {
+        {"names.txt", nullptr, "names.txt.bak"},
+        {"sait.txt", nullptr, "sait.txt.bak"},
+        {"names.txt", "names.txt.bak", "names.txt.bak.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        TempCurrentDir own;
+        own.Write(c.present, "Station\r\nOther\r\n");
+        if (c.olderCopy)
+            own.Write(c.olderCopy, "Older\r\n");
         StartPlayer();
-        EXPECT_EQ(fs::file_size(dir.Path() / "names.txt"), 0u);
-        EXPECT_EQ(fs::file_size(dir.Path() / "sait.txt"), 0u);
+        EXPECT_EQ(fs::file_size(own.Path() / "names.txt"), 0u);
+        EXPECT_EQ(fs::file_size(own.Path() / "sait.txt"), 0u);
+        EXPECT_EQ(own.Read(c.copy), "Station\r\nOther\r\n");
+        if (c.olderCopy) {
+            EXPECT_EQ(own.Read(c.olderCopy), "Older\r\n");
+        }
         EXPECT_EQ(Form1->ListBox1->Count(), 0);
         EXPECT_EQ(Form1->ListBox2->Count(), 0);
         EXPECT_EQ(Form1->ListBox3->Count(), 0);
         EXPECT_TRUE(dialogs.Shown.empty());
         ClosePlayer();
-        fs::remove(dir.Path() / "names.txt");
-        fs::remove(dir.Path() / "sait.txt");
+        // The next start finds the pair and makes no second copy.
+        StartPlayer();
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(own.Path()))
+            ++entries;
+        EXPECT_EQ(entries, c.olderCopy ? 4u : 3u);
+        ClosePlayer();
     }
+}
+
+// What killed saves leave behind: a complete pair is finished, our own stale temporaries go,
+// anything else stays.
+TEST_F(StartupTest, StartFinishesACutShortListSaveAndRemovesStaleTemporaries) {
+    dir.Write("names.txt", "Old\r\n");
+    dir.Write("sait.txt", "http://127.0.0.1:9/old\r\n");
+    const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(dir.Path() / "names.txt", past);
+    fs::last_write_time(dir.Path() / "sait.txt", past);
+    const std::vector<std::pair<std::string, std::string>> left = {
+        {".~names.txt.pair-k3J9q0", "New\r\nSecond\r\n"},
+        {".~sait.txt.pair-k3J9q0", "http://127.0.0.1:9/new\r\nhttp://127.0.0.1:9/2\r\n"},
+        {".~setup.ini.Ab12Cd", "[alpha]\r\na=1"},
+        {".~names.txt.Zz99Yy", "Half"},
+        {"notes.txt", "the user's own"},
+        {".~notes.txt.Ab12Cd", "not ours"},
+    };
+    for (const auto& [name, bytes] : left) {
+        dir.Write(name, bytes);
+        fs::last_write_time(dir.Path() / name, past + std::chrono::minutes(1));
+    }
+    StartPlayer();
+    EXPECT_EQ(dir.Read("names.txt"), "New\r\nSecond\r\n");
+    EXPECT_EQ(Form1->ListBox2->Count(), 2);
+    EXPECT_EQ(Form1->ListBox3->Items()[1], "http://127.0.0.1:9/2");
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".~notes.txt.Ab12Cd", "names.txt", "notes.txt",
+                                                 "sait.txt"}));
 }
 
 TEST_F(StartupTest, StoredSettingsAreReadWithDefaultsAndLimitsAndWrittenBack) {

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/peers.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -228,14 +229,28 @@ void TControl::ApplyFont() {
     if (!FWidget)
         return;
     FWidget->setFont(detail::ToQFont(FFont));
+    constexpr QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::ButtonText,
+                                             QPalette::Text};
+    QPalette pal = FWidget->palette();
     if (FFont.Color() != clWindowText) {
-        QPalette pal = FWidget->palette();
         const QColor c = detail::ToQColor(FFont.Color());
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::ButtonText, c);
-        pal.setColor(QPalette::Text, c);
+        for (QPalette::ColorRole role : roles)
+            pal.setColor(role, c);
         FWidget->setPalette(pal);
+        return;
     }
+    // Back to the window-text colour (a check box that first took its window's red font): the
+    // style's own text colours return, disabled grey included.
+    const QPalette base = QApplication::palette(FWidget);
+    bool changed = false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole role : roles)
+            if (pal.color(group, role) != base.color(group, role)) {
+                pal.setColor(group, role, base.color(group, role));
+                changed = true;
+            }
+    if (changed)
+        FWidget->setPalette(pal);
 }
 
 TColor TControl::EffectiveColor() const {

@@ -67,11 +67,14 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FPeer(std::make_un
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setUniformItemSizes(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged,
-                     [this](const QModelIndex& current, const QModelIndex&) {
+    // The selection, not the current row: the view makes its first row current when it takes
+    // the keyboard focus, which selects nothing.
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [this](const QItemSelection&, const QItemSelection&) {
                          if (FPeer->Updating)
                              return;
-                         const int row = current.isValid() ? current.row() : -1;
+                         const QModelIndexList rows = FPeer->View->selectionModel()->selectedRows();
+                         const int row = rows.isEmpty() ? -1 : rows.first().row();
                          Guarded([this, row] { UserSelected(row); });
                      });
     AttachPeer(view);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <limits>
+
 namespace vcl {
 
 // ---- TLabel ----
@@ -170,6 +172,8 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     FTabStop = true;
     FColor = clWindow;
     auto* edit = new QLineEdit;
+    // MaxLength 0 is no limit; the peer's own default would cut long texts.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     QObject::connect(edit, &QLineEdit::textEdited, [this](const QString& text) {
         const std::string utf8 = detail::FromQString(text);
         Guarded([this, &utf8] { UserEdited(utf8); });
@@ -198,7 +202,8 @@ void TEdit::CMTextChanged() {
 
 void TEdit::SetMaxLength(int value) {
     FMaxLength = value;
-    static_cast<QLineEdit*>(FWidget)->setMaxLength(value > 0 ? value : 32767);
+    static_cast<QLineEdit*>(FWidget)->setMaxLength(value > 0 ? value
+                                                             : std::numeric_limits<int>::max());
 }
 
 void TEdit::SetReadOnly(bool value) {

@@ -128,6 +128,7 @@ public:
     // What the user typed is stored as UTF-8.
     const std::string& Text() const { return Caption(); }
     void SetText(const std::string& value) { SetCaption(value); }
+    // 0 (the default) is no limit.
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int value);
     bool ReadOnly() const { return FReadOnly; }

@@ -305,3 +305,52 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Something that is not a settings file (a FIFO would block the start, a device never end, a
+// huge file swallow memory) reads as missing and is never written over.
+TEST_F(IniFileTest, FileThatIsNotASettingsFileReadsAsMissingAndIsNotWritten) {
+    const std::string big = "[top]\r\na=7\r\n" + std::string(1024 * 1024, ';');
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(FPath.c_str(), 0644), 0); },
+         [&] {
+             struct stat st {};
+             return ::lstat(FPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"device", [&] { fs::create_symlink("/dev/zero", FPath); },
+         [&] { return fs::is_symlink(FPath) && fs::read_symlink(FPath) == "/dev/zero"; }},
+        {"larger than 1 MiB", [&] { Put(big); }, [&] { return Bytes() == big; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        TIniFile ini(FPath);
+        EXPECT_EQ(ini.ReadInteger("top", "a", 100), 100);
+        EXPECT_FALSE(ini.SectionExists("top"));
+        try {
+            ini.WriteInteger("top", "a", 5);
+            ADD_FAILURE() << "wrote over it";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + FPath);
+        }
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_EQ(Entries(), std::vector<std::string>{"setup.ini"});
+        fs::remove(FPath);
+    }
+}
+
+TEST_F(IniFileTest, FileOfExactlyOneMebibyteIsStillRead) {
+    const std::string head = "[top]\r\na=7\r\n";
+    Put(head + std::string(1024 * 1024 - head.size(), ';'));
+    TIniFile ini(FPath);
+    EXPECT_EQ(ini.ReadInteger("top", "a", 100), 7);
+    ini.WriteInteger("top", "a", 8); // the same size again
+    EXPECT_EQ(ini.ReadInteger("top", "a", 0), 8);
+}
+
+} // namespace

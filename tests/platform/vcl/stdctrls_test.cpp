@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QWidget>
@@ -137,6 +138,56 @@ TEST_F(ControlsTest, ListBoxFiresOnClickOnlyForTheUsersSelection) {
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &dbl);
     EXPECT_EQ(doubleClicks, 1);
+}
+
+// Tabbing into a list makes its first row current for the keyboard; that is no selection.
+TEST_F(ControlsTest, ListBoxTakingTheKeyboardFocusSelectsNothing) {
+    auto* list = new TListBox(Form);
+    list->SetParent(Form);
+    list->SetBounds(10, 10, 187, 97);
+    for (const char* name : {"A", "B"})
+        list->Items().Add(name);
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    Form->Show();
+    auto* view = static_cast<QListView*>(list->Widget());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(view, &in);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(clicks, 0);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(view, &space); // the user selects the current row
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlsTest, EditHasNoLengthLimit) {
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    EXPECT_EQ(edit->MaxLength(), 0);
+    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    const std::string pasted(40000, 'x');
+    line->insert(QString::fromStdString(pasted)); // as a paste arrives
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, "y");
+    QApplication::sendEvent(line, &key);
+    EXPECT_EQ(edit->Text(), pasted + "y");
+    edit->SetText(std::string(50000, 'z'));
+    EXPECT_EQ(line->text().size(), 50000);
+    edit->SetMaxLength(3);
+    EXPECT_EQ(line->maxLength(), 3);
+}
+
+// A control that first takes its window's coloured font and is then given the window-text
+// colour shows text in that colour, not the window's.
+TEST_F(ControlsTest, FontColourGoesBackToTheWindowTextColour) {
+    Form->Font().SetColor(clRed);
+    auto* box = new TCheckBox(Form);
+    box->SetParent(Form);
+    EXPECT_EQ(box->Widget()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    box->Font().SetColor(clWindowText);
+    EXPECT_EQ(box->Widget()->palette().color(QPalette::WindowText),
+              QApplication::palette(box->Widget()).color(QPalette::WindowText));
+    EXPECT_NE(box->Widget()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
 TEST_F(ControlsTest, ListBoxSelectionFollowsItsItemWhenItemsChange) {

@@ -40,4 +40,8 @@ EIniFileException EIniFileException::UnableToWrite(const std::string& path) {
     return EIniFileException(Format("Unable to write to %s", path.c_str()));
 }
 
+ERegistryException ERegistryException::FailedToSetData(const std::string& name) {
+    return ERegistryException(Format("Failed to set data for '%s'", name.c_str()));
+}
+
 } // namespace vcl

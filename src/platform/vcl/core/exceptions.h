@@ -53,4 +53,12 @@ public:
     static EIniFileException UnableToWrite(const std::string& path);
 };
 
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+    // "Failed to set data for '%s'", with the value's name: the start-at-log-on entry could not
+    // be written.
+    static ERegistryException FailedToSetData(const std::string& name);
+};
+
 } // namespace vcl

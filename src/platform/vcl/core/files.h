@@ -1,12 +1,19 @@
 // File helpers for the files the user keeps (station lists, settings): whole-file reads and
-// replacement that never leaves half a file behind.
+// replacement that never leaves half a file behind, a pair of files replaced together, and the
+// tidying of what an interrupted replacement leaves behind.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vcl {
+
+using TFileTime = std::chrono::system_clock::time_point;
 
 // True when `path` names an existing file that is not a directory.
 bool FileExists(const std::string& path);
@@ -20,13 +27,60 @@ std::string GetCurrentDir();
 std::string JoinPath(const std::string& dir, const std::string& name);
 
 // Reads the whole file into `bytes`. On failure `bytes` is left unchanged and the system's
-// error is returned (a directory reads as EISDIR).
-std::error_code ReadWholeFile(const std::string& path, std::string& bytes);
+// error is returned: a directory reads as EISDIR, anything else that is not a regular file (a
+// FIFO, a device) as ENOTSUP without being waited on, and a file larger than `maxBytes` as
+// EFBIG.
+std::error_code ReadWholeFile(const std::string& path, std::string& bytes,
+                              std::size_t maxBytes = SIZE_MAX);
 
 // Replaces the file's contents with `bytes`: they go to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the old file. On any failure the old file is
 // left as it was, the temporary file is removed and the system's error is returned. A file the
 // user made read-only is refused rather than silently replaced.
 std::error_code WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Creates `path` with `bytes`, never replacing anything: EEXIST when the name is taken. The file
+// appears whole or not at all.
+std::error_code CreateNewFile(const std::string& path, std::string_view bytes);
+
+struct TFileReplacement {
+    std::string Path;
+    std::string_view Bytes;
+};
+
+// Which file of a pair failed (0 or 1) and why; Index -1 when both were replaced.
+struct TPairWriteError {
+    int Index = -1;
+    std::error_code Error;
+    explicit operator bool() const { return Index >= 0; }
+};
+
+// Replaces two files that belong together (station names and their URLs) so that a reader sees
+// the old pair or the new pair. Both new contents are written in full to temporary files first;
+// only then are they renamed over the old files, first before second. A failure before the
+// renames leaves both old files as they were. A crash between the two renames leaves the second
+// file's temporary behind, complete; RecoverFilePair finishes the job at the next start.
+TPairWriteError WriteFilePairAtomically(const TFileReplacement& first,
+                                        const TFileReplacement& second);
+
+// Finishes a pair replacement that a crash interrupted after both new contents were complete:
+// the newest such pair older than `olderThan` whose files are not older than the ones they
+// replace is renamed into place. Incomplete pairs are left to RemoveStaleTemporaries. Returns
+// true when a pair was finished.
+bool RecoverFilePair(const std::string& firstPath, const std::string& secondPath,
+                     TFileTime olderThan);
+
+// Removes, from `dir`, the temporary files this layer makes for the files named in `names` (and
+// for their ".bak" copies) that were last modified before `olderThan`. Nothing else is touched.
+// Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& dir, const std::vector<std::string>& names,
+                           TFileTime olderThan);
+
+// Whether `fileName` (no folder) is one of this layer's temporary files for one of `names`.
+bool IsTemporaryFor(std::string_view fileName, const std::vector<std::string>& names);
+
+// When the running process started, to the precision the system keeps (a conservative
+// estimate: never later than the real start).
+TFileTime ProcessStartTime();
 
 } // namespace vcl

@@ -11,10 +11,15 @@ namespace vcl {
 
 namespace {
 
+// A settings file is a few hundred bytes. Anything larger, or anything that is not a regular file
+// (a FIFO would block the start, a device never end), is not ours: it reads as missing and is
+// never written over.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
 // The file as it stands now; a missing or unreadable file reads as empty.
 TIniDocument Load(const std::string& path) {
     std::string bytes;
-    if (ReadWholeFile(path, bytes))
+    if (ReadWholeFile(path, bytes, kMaxSettingsBytes))
         bytes.clear();
     return TIniDocument(bytes);
 }
@@ -96,7 +101,8 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view ident) con
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
     std::string bytes;
-    if (auto err = ReadWholeFile(FFileName, bytes); err && err.value() != ENOENT) {
+    if (auto err = ReadWholeFile(FFileName, bytes, kMaxSettingsBytes);
+        err && err.value() != ENOENT) {
         // Rewriting a file we could not read would drop everything stored in it.
         throw EIniFileException::UnableToWrite(FFileName);
     }

@@ -13,7 +13,8 @@ public:
 
     const std::string& FileName() const { return FFileName; }
 
-    // A missing or unreadable file, section or key gives `def`.
+    // A missing or unreadable file, section or key gives `def`. So does a file that is not a
+    // regular file (a FIFO, a device) or is larger than 1 MiB.
     std::string ReadString(std::string_view section, std::string_view ident,
                            std::string_view def) const;
     // "0x" followed by hexadecimal digits, or a decimal number with an optional sign; text that
@@ -25,7 +26,8 @@ public:
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view ident) const;
 
-    // Throw EIniFileException "Unable to write to <path>" when the file cannot be written; the
+    // Throw EIniFileException "Unable to write to <path>" when the file cannot be written (also
+    // when it is not a regular file or larger than 1 MiB, which are never replaced); the
     // file is replaced as a whole, so it is either fully old or fully new.
     void WriteString(std::string_view section, std::string_view ident, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view ident, int value);

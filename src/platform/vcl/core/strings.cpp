@@ -113,6 +113,15 @@ void TStrings::SaveToFile(const std::string& path) const {
         throw EFCreateError::ForFile(path, err.value());
 }
 
+void SaveToFilePair(const TStrings& first, const std::string& firstPath, const TStrings& second,
+                    const std::string& secondPath) {
+    const std::string firstText = first.Text();
+    const std::string secondText = second.Text();
+    if (const TPairWriteError err =
+            WriteFilePairAtomically({firstPath, firstText}, {secondPath, secondText}))
+        throw EFCreateError::ForFile(err.Index == 0 ? firstPath : secondPath, err.Error.value());
+}
+
 void TStrings::BeginUpdate() {
     ++FUpdateCount;
 }

@@ -69,4 +69,10 @@ private:
 
 using TStringList = TStrings;
 
+// Saves two lists that belong together (station names and their URLs) so that both files are
+// replaced or neither: when one cannot be written, EFCreateError names that file and both old
+// files stay as they were.
+void SaveToFilePair(const TStrings& first, const std::string& firstPath, const TStrings& second,
+                    const std::string& secondPath);
+
 } // namespace vcl
