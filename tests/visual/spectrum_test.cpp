@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -193,6 +194,62 @@ TEST(Spectrum, StepsReachingPastTheBufferReadSilence) {
         for (int i = 0; i < TSpectrum::BandCount; ++i)
             EXPECT_EQ(s.BarHeights[i], i >= c.firstSilent && i <= c.lastSilent ? 0 : 25)
                 << "step " << c.binStep << " band " << i;
+    }
+}
+
+TEST(Spectrum, ExtremeSettingsStayWithinTheFrameAndNeverWrap) {
+    // Every band at 10, then silence: bars fall by BarFallOff, peaks by PeakFallOff. Lines and
+    // bars reaching billions of pixels past the 30x20 frame once took minutes to walk.
+    using Pixel = std::function<TColor(int x, int y)>;
+    struct Case {
+        const char* what;
+        std::function<void(TSpectrum&)> set;
+        std::int32_t X;
+        std::int32_t bar, peak; // every band's after the silent frame
+        Pixel expected;
+    } cases[] = {
+        {"bar rising without end", [](TSpectrum& s) { s.BarFallOff = INT_MIN; }, 0, INT_MAX, 9,
+         [](int, int) { return clWhite; }},
+        {"peak rising without end", [](TSpectrum& s) { s.PeakFallOff = INT_MIN; }, 0, 7, INT_MAX,
+         [](int, int y) { return y >= 14 ? clWhite : clBlack; }},
+        {"both gone at once",
+         [](TSpectrum& s) {
+             s.PeakFallOff = INT_MAX;
+             s.BarFallOff = INT_MAX;
+         },
+         0, 0, 0, [](int, int) { return clBlack; }},
+        {"widest bars",
+         [](TSpectrum& s) {
+             s.DrawStyle = 1;
+             s.BarWidth = INT_MAX;
+         },
+         0, 7, 9, [](int, int y) { return y == 11   ? clYellow
+                                          : y >= 13 ? clWhite
+                                                    : clBlack; }},
+        // Bands run leftwards; only the first peak line's first pixel lands in the frame.
+        {"bars of negative width",
+         [](TSpectrum& s) {
+             s.DrawStyle = 1;
+             s.BarWidth = INT_MIN;
+         },
+         0, 7, 9, [](int x, int y) { return x == 0 && y == 11 ? clYellow : clBlack; }},
+        {"offset to the far right", [](TSpectrum& s) { s.DrawStyle = 1; }, INT_MAX, 7, 9,
+         [](int, int) { return clBlack; }},
+    };
+    for (const Case& c : cases) {
+        TSpectrum s(30, 20);
+        c.set(s);
+        TBitmap target(30, 20);
+        s.Draw(target.Canvas(), Uniform(SampleFor(10)), c.X, 0);
+        s.Draw(target.Canvas(), Silence(), c.X, 0);
+        for (int band = 0; band < TSpectrum::BandCount; ++band) {
+            ASSERT_EQ(s.BarHeights[band], c.bar) << c.what << " band " << band;
+            ASSERT_EQ(s.PeakHeights[band], c.peak) << c.what << " band " << band;
+        }
+        for (int y = 0; y < 20; ++y)
+            for (int px = 0; px < 30; ++px)
+                ASSERT_EQ(target.GetPixel(px, y), c.expected(px, y))
+                    << c.what << " at " << px << "," << y;
     }
 }
 
