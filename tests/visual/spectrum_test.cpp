@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -250,6 +251,53 @@ TEST(Spectrum, ExtremeSettingsStayWithinTheFrameAndNeverWrap) {
             for (int px = 0; px < 30; ++px)
                 ASSERT_EQ(target.GetPixel(px, y), c.expected(px, y))
                     << c.what << " at " << px << "," << y;
+    }
+}
+
+TEST(Spectrum, RandomExtremeSettingsNeverWrapOrLeaveTheFrame) {
+    // Run under the sanitizer build, any signed overflow or access outside a bitmap fails.
+    std::mt19937 rng(2024);
+    auto any = [&]() -> std::int32_t {
+        switch (rng() % 5) {
+        case 0:
+            return INT_MIN + static_cast<int>(rng() % 3);
+        case 1:
+            return INT_MAX - static_cast<int>(rng() % 3);
+        case 2:
+            return static_cast<std::int32_t>(rng());
+        default:
+            return static_cast<std::int32_t>(rng() % 41) - 20;
+        }
+    };
+    const float specials[] = {std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              1e30f,
+                              0.05f,
+                              0.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        TSpectrum s(static_cast<int>(rng() % 40), static_cast<int>(rng() % 30));
+        for (int round = 0; round < 3; ++round) {
+            s.MaxBarHeight = any();
+            s.DrawStyle = static_cast<std::int32_t>(rng() % 3);
+            s.BinStep = rng() % 4 == 0 ? any() : static_cast<std::int32_t>(rng() % 4);
+            s.PeakFallOff = any();
+            s.BarFallOff = any();
+            s.BarWidth = any();
+            s.ShowPeaks = rng() % 2 == 0;
+            s.ClearFrame = rng() % 4 != 0;
+            s.UseBackground = rng() % 2 == 0;
+            Fft data{};
+            for (float& v : data)
+                v = rng() % 8 == 0 ? specials[rng() % std::size(specials)]
+                                   : static_cast<float>(rng() % 1000) / 5000.0f;
+            TBitmap target(static_cast<int>(rng() % 50), static_cast<int>(rng() % 40));
+            s.Draw(target.Canvas(), data, any(), any());
+            for (int band = 0; band < TSpectrum::BandCount; ++band) {
+                ASSERT_GE(s.BarHeights[band], 0);
+                ASSERT_GE(s.PeakHeights[band], 0);
+            }
+        }
     }
 }
 
