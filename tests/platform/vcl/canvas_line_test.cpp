@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -106,6 +107,37 @@ TEST(CanvasLine, EveryPixelIsWhereTheStepByStepWalkPutsIt) {
                                     << " to " << x1 << "," << y1 << " width " << pen.width;
                     }
                 }
+            }
+        }
+    }
+}
+
+TEST(CanvasLine, WideNibsFromFarAwayCoverWhatTheirStepsReach) {
+    // Long lines passing at all distances from a 16x12 bitmap with nibs up to 300 wide: every
+    // pixel is checked against all steps, so any step the narrowing misses shows.
+    std::mt19937 rng(99);
+    auto near = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int n = 0; n < 150; ++n) {
+        const int w = near(2, 300);
+        const int x0 = near(-1500, 1500), y0 = near(-1500, 1500);
+        const int x1 = near(-1500, 1500), y1 = near(-1500, 1500);
+        TBitmap bmp = Filled(16, 12, clBlack);
+        TCanvas& c = bmp.Canvas();
+        c.Pen.Width = w;
+        c.Pen.Mode = pmXor;
+        c.Pen.Color = clWhite;
+        c.MoveTo(x0, y0);
+        c.LineTo(x1, y1);
+        const auto steps = Walk(x0, y0, x1, y1);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                bool hit = false;
+                for (const auto& [px, py] : steps)
+                    if ((hit = UnderNib(w, px, py, x, y)))
+                        break;
+                ASSERT_EQ(bmp.GetPixel(x, y), hit ? clWhite : clBlack)
+                    << "pixel " << x << "," << y << " line " << x0 << "," << y0 << " to " << x1
+                    << "," << y1 << " width " << w;
             }
         }
     }
