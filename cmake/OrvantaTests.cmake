@@ -1,5 +1,9 @@
 # orvanta_add_tests(LIBS lib...): every *_test.cpp in the calling folder becomes its own test
 # program, so one unfinished test file never stops the others from building.
+# The player joins the session bus: no test may reach the developer's. Tests of the bus start
+# their own and point this variable at it.
+set(ORVANTA_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvanta-no-bus")
+
 function(orvanta_add_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -17,6 +21,7 @@ function(orvanta_add_tests)
       ORVANTA_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk")
+      PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;${ORVANTA_NO_SESSION_BUS}")
   endforeach()
 endfunction()

@@ -12,6 +12,10 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # A screenshot run needs an X server; the HTTPS playback test needs a local TLS server.
   packages+=(xvfb xauth openssl)
+  # Media controls and notifications are tested on a private session bus; the desktop entry,
+  # metainfo and package by their validators; playerctl and rsvg-convert are for manual checks
+  # and for redrawing the icons.
+  packages+=(dbus-daemon desktop-file-utils appstream dpkg-dev file librsvg2-bin playerctl)
 fi
 
 missing=()

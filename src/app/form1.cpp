@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app/desktop_links.h"
 #include "platform/vcl/application.h"
 
 using namespace vcl;
@@ -82,6 +83,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    DesktopLinks1 = new TDesktopLinks(this);
 }
 
 TForm1::~TForm1() = default;

@@ -18,6 +18,8 @@
 #include "platform/vcl/timer.h"
 #include "visual/spectrum.h"
 
+class TDesktopLinks;
+
 class TForm1 : public vcl::TForm {
 public:
     explicit TForm1(vcl::TComponent* AOwner);
@@ -56,6 +58,7 @@ public:
     vcl::TMenuItem* N7;
     vcl::TMenuItem* N13;
     TTrayIcon* TrayIcon1;
+    TDesktopLinks* DesktopLinks1;
 
     // State the main window keeps for the whole player.
     std::string StartDir;

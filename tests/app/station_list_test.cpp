@@ -112,7 +112,8 @@ TEST_F(StationListTest, DeleteKeepsTheSelectionOnItsStation) {
                                         << " first " << c.names[0] << c.names[1]);
         std::vector<Station> stations;
         for (std::size_t i = 0; i < c.names.size(); ++i)
-            stations.push_back({c.names[i], "u" + std::to_string(i)});
+            // Appending: g++ 12 at -O3 takes "u" + std::string&& for an overlapping copy.
+            stations.push_back({c.names[i], std::string("u").append(std::to_string(i))});
         WriteStations(stations);
         StartPlayer();
         if (c.selected >= 0)
@@ -122,7 +123,7 @@ TEST_F(StationListTest, DeleteKeepsTheSelectionOnItsStation) {
         std::vector<std::string> names = c.names;
         std::vector<std::string> urls;
         for (std::size_t i = 0; i < c.names.size(); ++i)
-            urls.push_back("u" + std::to_string(i));
+            urls.push_back(std::string("u").append(std::to_string(i)));
         if (c.deleted >= 0 && c.deleted < static_cast<int>(names.size())) {
             names.erase(names.begin() + c.deleted);
             urls.erase(urls.begin() + c.deleted);

@@ -78,6 +78,11 @@ void StreamServer::Add(const std::string& path, Route route) {
     FRoutes[path] = std::move(route);
 }
 
+void StreamServer::SetStreamTitle(const std::string& path, const std::string& title) {
+    std::lock_guard lock(FLock);
+    FRoutes.at(path).streamTitle = title;
+}
+
 std::string StreamServer::Url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(FPort) + std::string(path);
 }
@@ -206,7 +211,7 @@ void StreamServer::Serve(int fd) {
         ServeGarbage(fd, route);
         break;
     case Route::Kind::Stream:
-        ServeStream(fd, route, wantsMeta, connection);
+        ServeStream(fd, route, wantsMeta, connection, path);
         break;
     }
 }
@@ -234,7 +239,8 @@ void StreamServer::ServeGarbage(int fd, const Route& route) {
     }
 }
 
-void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int connection) {
+void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int connection,
+                               const std::string& path) {
     std::shared_ptr<const std::string> file;
     {
         std::lock_guard lock(FLock);
@@ -287,7 +293,12 @@ void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int c
         sent += n;
         sinceMeta += n;
         if (meta && sinceMeta == static_cast<std::size_t>(route.icyMetaInt)) {
-            if (!SendAll(fd, IcyBlock(route.streamTitle)))
+            std::string title;
+            {
+                std::lock_guard lock(FLock);
+                title = FRoutes.at(path).streamTitle;
+            }
+            if (!SendAll(fd, IcyBlock(title)))
                 return;
             sinceMeta = 0;
         }

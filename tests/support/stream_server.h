@@ -50,6 +50,9 @@ public:
     StreamServer& operator=(const StreamServer&) = delete;
 
     void Add(const std::string& path, Route route);
+    // Changes the title a Stream route sends in its next metadata blocks, also to listeners
+    // already connected.
+    void SetStreamTitle(const std::string& path, const std::string& title);
     std::string Url(std::string_view path) const;
     int Port() const { return FPort; }
     // Requests seen for a path (query ignored).
@@ -60,7 +63,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
-    void ServeStream(int fd, const Route& route, bool wantsMeta, int connection);
+    void ServeStream(int fd, const Route& route, bool wantsMeta, int connection,
+                     const std::string& path);
     void ServeGarbage(int fd, const Route& route);
     bool SendAll(int fd, std::string_view data);
     bool Stopping() const { return FStop.load(); }

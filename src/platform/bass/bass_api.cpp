@@ -136,6 +136,10 @@ std::optional<StreamTags> GetStreamTags(HSTREAM handle) {
     return g_engine ? g_engine->Tags(handle) : std::nullopt;
 }
 
+bool UpdateStreamTags(HSTREAM handle, StreamTags& tags) {
+    return g_engine && g_engine->UpdateTags(handle, tags);
+}
+
 std::optional<std::chrono::steady_clock::time_point> FirstAudioTime(HSTREAM handle) {
     return g_engine ? g_engine->FirstAudio(handle) : std::nullopt;
 }

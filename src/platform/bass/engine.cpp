@@ -216,6 +216,12 @@ std::optional<StreamTags> Engine::Tags(DWORD handle) {
     return channel->stream->Tags();
 }
 
+bool Engine::UpdateTags(DWORD handle, StreamTags& tags) {
+    std::lock_guard lock(FLock);
+    Channel* channel = Find(handle);
+    return channel && channel->stream->RefreshTags(tags);
+}
+
 std::optional<std::chrono::steady_clock::time_point> Engine::FirstAudio(DWORD handle) {
     std::lock_guard lock(FLock);
     Channel* channel = Find(handle);

@@ -38,6 +38,7 @@ public:
     bool Spectrum(DWORD handle, float* out);
 
     std::optional<StreamTags> Tags(DWORD handle);
+    bool UpdateTags(DWORD handle, StreamTags& tags);
     std::optional<std::chrono::steady_clock::time_point> FirstAudio(DWORD handle);
     std::optional<int> Connections(DWORD handle);
     int Rate() const { return FRate; }

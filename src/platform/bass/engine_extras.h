@@ -32,6 +32,10 @@ struct StreamTags {
     std::string title; // last StreamTitle of the in-band metadata
 };
 std::optional<StreamTags> GetStreamTags(HSTREAM handle);
+// Brings `tags` up to date with the stream's, reusing its storage: a caller that polls keeps
+// one StreamTags and allocates nothing while the station sends nothing new. True when `tags`
+// changed; false when it was current or the handle is unknown.
+bool UpdateStreamTags(HSTREAM handle, StreamTags& tags);
 
 // When the mixer first handed this stream's audio to the device.
 std::optional<std::chrono::steady_clock::time_point> FirstAudioTime(HSTREAM handle);

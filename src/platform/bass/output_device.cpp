@@ -30,6 +30,11 @@ public:
     static std::unique_ptr<OutputDevice> Open(int device, int rate, int channels, Render render) {
         // The program, not the audio library, decides what a termination signal does.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // How the desktop's mixer lists us. The one device carries every station, so its stream
+        // is named for what it plays, not for a station. Environment variables still win.
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orvanta");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Radio");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return nullptr;
         // Owned from here on, so every failure below quits the subsystem again.

@@ -59,6 +59,16 @@ StreamTags Stream::Tags() const {
     return FTags;
 }
 
+bool Stream::RefreshTags(StreamTags& tags) const {
+    std::lock_guard lock(FLock);
+    if (tags.name == FTags.name && tags.title == FTags.title)
+        return false;
+    // Assignment keeps the target's buffers when they are large enough.
+    tags.name = FTags.name;
+    tags.title = FTags.title;
+    return true;
+}
+
 void Stream::SetPhase(Phase phase) {
     {
         std::lock_guard lock(FLock);

@@ -34,6 +34,8 @@ public:
     // No more audio will come: a finite resource ended or reconnecting was given up.
     bool Finished() const { return FFinished.load(); }
     StreamTags Tags() const;
+    // Copies the tags into `tags` when they differ from it; true when they did.
+    bool RefreshTags(StreamTags& tags) const;
     int Connections() const { return FConnections.load(); }
 
 private:
