@@ -7,7 +7,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -193,6 +195,109 @@ TEST(Spectrum, StepsReachingPastTheBufferReadSilence) {
         for (int i = 0; i < TSpectrum::BandCount; ++i)
             EXPECT_EQ(s.BarHeights[i], i >= c.firstSilent && i <= c.lastSilent ? 0 : 25)
                 << "step " << c.binStep << " band " << i;
+    }
+}
+
+TEST(Spectrum, ExtremeSettingsStayWithinTheFrameAndNeverWrap) {
+    // Every band at 10, then silence: bars fall by BarFallOff, peaks by PeakFallOff. Lines and
+    // bars reaching billions of pixels past the 30x20 frame once took minutes to walk.
+    using Pixel = std::function<TColor(int x, int y)>;
+    struct Case {
+        const char* what;
+        std::function<void(TSpectrum&)> set;
+        std::int32_t X;
+        std::int32_t bar, peak; // every band's after the silent frame
+        Pixel expected;
+    } cases[] = {
+        {"bar rising without end", [](TSpectrum& s) { s.BarFallOff = INT_MIN; }, 0, INT_MAX, 9,
+         [](int, int) { return clWhite; }},
+        {"peak rising without end", [](TSpectrum& s) { s.PeakFallOff = INT_MIN; }, 0, 7, INT_MAX,
+         [](int, int y) { return y >= 14 ? clWhite : clBlack; }},
+        {"both gone at once",
+         [](TSpectrum& s) {
+             s.PeakFallOff = INT_MAX;
+             s.BarFallOff = INT_MAX;
+         },
+         0, 0, 0, [](int, int) { return clBlack; }},
+        {"widest bars",
+         [](TSpectrum& s) {
+             s.DrawStyle = 1;
+             s.BarWidth = INT_MAX;
+         },
+         0, 7, 9, [](int, int y) { return y == 11   ? clYellow
+                                          : y >= 13 ? clWhite
+                                                    : clBlack; }},
+        // Bands run leftwards; only the first peak line's first pixel lands in the frame.
+        {"bars of negative width",
+         [](TSpectrum& s) {
+             s.DrawStyle = 1;
+             s.BarWidth = INT_MIN;
+         },
+         0, 7, 9, [](int x, int y) { return x == 0 && y == 11 ? clYellow : clBlack; }},
+        {"offset to the far right", [](TSpectrum& s) { s.DrawStyle = 1; }, INT_MAX, 7, 9,
+         [](int, int) { return clBlack; }},
+    };
+    for (const Case& c : cases) {
+        TSpectrum s(30, 20);
+        c.set(s);
+        TBitmap target(30, 20);
+        s.Draw(target.Canvas(), Uniform(SampleFor(10)), c.X, 0);
+        s.Draw(target.Canvas(), Silence(), c.X, 0);
+        for (int band = 0; band < TSpectrum::BandCount; ++band) {
+            ASSERT_EQ(s.BarHeights[band], c.bar) << c.what << " band " << band;
+            ASSERT_EQ(s.PeakHeights[band], c.peak) << c.what << " band " << band;
+        }
+        for (int y = 0; y < 20; ++y)
+            for (int px = 0; px < 30; ++px)
+                ASSERT_EQ(target.GetPixel(px, y), c.expected(px, y))
+                    << c.what << " at " << px << "," << y;
+    }
+}
+
+TEST(Spectrum, RandomExtremeSettingsNeverWrapOrLeaveTheFrame) {
+    // Run under the sanitizer build, any signed overflow or access outside a bitmap fails.
+    std::mt19937 rng(2024);
+    auto any = [&]() -> std::int32_t {
+        switch (rng() % 5) {
+        case 0:
+            return INT_MIN + static_cast<int>(rng() % 3);
+        case 1:
+            return INT_MAX - static_cast<int>(rng() % 3);
+        case 2:
+            return static_cast<std::int32_t>(rng());
+        default:
+            return static_cast<std::int32_t>(rng() % 41) - 20;
+        }
+    };
+    const float specials[] = {std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              1e30f,
+                              0.05f,
+                              0.0f};
+    for (int frame = 0; frame < 400; ++frame) {
+        TSpectrum s(static_cast<int>(rng() % 40), static_cast<int>(rng() % 30));
+        for (int round = 0; round < 3; ++round) {
+            s.MaxBarHeight = any();
+            s.DrawStyle = static_cast<std::int32_t>(rng() % 3);
+            s.BinStep = rng() % 4 == 0 ? any() : static_cast<std::int32_t>(rng() % 4);
+            s.PeakFallOff = any();
+            s.BarFallOff = any();
+            s.BarWidth = any();
+            s.ShowPeaks = rng() % 2 == 0;
+            s.ClearFrame = rng() % 4 != 0;
+            s.UseBackground = rng() % 2 == 0;
+            Fft data{};
+            for (float& v : data)
+                v = rng() % 8 == 0 ? specials[rng() % std::size(specials)]
+                                   : static_cast<float>(rng() % 1000) / 5000.0f;
+            TBitmap target(static_cast<int>(rng() % 50), static_cast<int>(rng() % 40));
+            s.Draw(target.Canvas(), data, any(), any());
+            for (int band = 0; band < TSpectrum::BandCount; ++band) {
+                ASSERT_GE(s.BarHeights[band], 0);
+                ASSERT_GE(s.PeakHeights[band], 0);
+            }
+        }
     }
 }
 

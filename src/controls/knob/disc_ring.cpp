@@ -21,6 +21,12 @@ double Sq(double x) {
     return x * x;
 }
 
+// Distance from the centre of a pixel whose squared distance is the 32-bit q; the root itself is
+// taken in double, as every value not held as a 32-bit float.
+double Root(float q) {
+    return std::sqrt(double{q});
+}
+
 TRGB Resolve(vcl::TColor colour) {
     const vcl::TColor rgb = vcl::ColorToRGB(colour);
     return {vcl::GetRValue(rgb), vcl::GetGValue(rgb), vcl::GetBValue(rgb)};
@@ -143,7 +149,7 @@ TRGB BlendPixel(std::uint8_t bgR, std::uint8_t bgG, std::uint8_t bgB, std::uint8
     }();
     const bool inRange = alpha >= 0 && alpha <= 255;
     const double fgShare = inRange ? kShare[alpha] : alpha / 255.0;
-    const double bgShare = inRange ? kShare[255 - alpha] : (255 - alpha) / 255.0;
+    const double bgShare = inRange ? kShare[255 - alpha] : (255.0 - alpha) / 255.0;
     auto channel = [&](int bg, int fg) {
         const double v = Round(fgShare * fg + bgShare * bg);
         return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
@@ -181,7 +187,7 @@ void FillDiscAA(vcl::TBitmap& frame, vcl::TColor colour, float CX, float CY, dou
                      if (q < innerSq) {
                          Put(p, c);
                      } else if (q < outerSq) {
-                         if (auto alpha = EdgeAlpha(radius - std::sqrt(q), edge))
+                         if (auto alpha = EdgeAlpha(radius - Root(q), edge))
                              Put(p, Blend(Get(p), c, *alpha));
                      }
                  });
@@ -201,11 +207,11 @@ void DrawRingAA(vcl::TBitmap& frame, vcl::TColor colour, float CX, float CY, dou
                     Put(p, Blend(Get(p), c, *alpha));
             };
             if (q >= ring.C)
-                blend(EdgeAlpha(ring.O - std::sqrt(q), ring.F));
+                blend(EdgeAlpha(ring.O - Root(q), ring.F));
             else if (q >= ring.B)
                 Put(p, c);
             else
-                blend(EdgeAlpha(std::sqrt(q) - ring.I, ring.F));
+                blend(EdgeAlpha(Root(q) - ring.I, ring.F));
         },
         ring.A);
 }
@@ -249,13 +255,13 @@ void DrawShadedRing(vcl::TBitmap& frame, vcl::TColor colour1, float CX, float CY
                 return;
             const TRGB shade = shades[slot(PixelAngle(CX, CY, x, y))]; // 360 looks up as 0
             if (q >= ring.C) {
-                if (auto alpha = EdgeAlpha(ring.O - std::sqrt(q), ring.F)) {
+                if (auto alpha = EdgeAlpha(ring.O - Root(q), ring.F)) {
                     lastEdge = Blend(Get(p), shade, *alpha);
                     Put(p, *lastEdge);
                 }
             } else if (q >= ring.B) {
                 Put(p, shade);
-            } else if (auto alpha = EdgeAlpha(std::sqrt(q) - ring.I, ring.F)) {
+            } else if (auto alpha = EdgeAlpha(Root(q) - ring.I, ring.F)) {
                 lastEdge = Blend(Get(p), shade, *alpha);
                 Put(p, *lastEdge);
             } else {

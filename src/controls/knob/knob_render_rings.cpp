@@ -42,21 +42,26 @@ void TKnob::DrawIndicator(TBitmap& frame) {
     // A plain face always shows where it points; only a picture may hide its mark.
     if (!FShowIndicator && mode != TFaceMode::Plain)
         return;
-    const float r = FRadius;
+    // Only the angle, its cosine and sine and the end points are held as 32-bit floats; the
+    // distances and products in between are worked in double and rounded once.
+    const double r = FRadius;
     const float a = static_cast<float>(FAngle * std::numbers::pi / 180.0);
-    const float c = static_cast<float>(std::cos(double{a}));
-    const float s = static_cast<float>(std::sin(double{a}));
-    float k = knob::IndicatorInset(FDrawBorder, mode);
+    const double c = static_cast<float>(std::cos(double{a}));
+    const double s = static_cast<float>(std::sin(double{a}));
+    double k = knob::IndicatorInset(FDrawBorder, mode);
     if (FIndicatorType == itLine) {
-        k += FLineWidth / 2.0f;
-        const float outer = r - k;
-        const float inner = r - k - FLineLength;
+        k += FLineWidth / 2.0;
+        const double outer = r - k;
+        const double inner = r - k - FLineLength;
         // Colour and width come from the renderer, kept in step by the property setters.
         FLineRenderer->Phase = 0.0;
-        FLineRenderer->DrawLine(&frame, r + inner * c, r - inner * s, r + outer * c, r - outer * s);
+        FLineRenderer->DrawLine(
+            &frame, static_cast<float>(r + inner * c), static_cast<float>(r - inner * s),
+            static_cast<float>(r + outer * c), static_cast<float>(r - outer * s));
     } else {
-        const float markRadius = FLineLength / 2.0f;
-        const float d = r - k - 1.0f - markRadius;
-        knob::FillDiscAA(frame, FLineColor, r + d * c, r - d * s, markRadius, 1.6);
+        const double markRadius = FLineLength / 2.0;
+        const double d = r - k - 1.0 - markRadius;
+        knob::FillDiscAA(frame, FLineColor, static_cast<float>(r + d * c),
+                         static_cast<float>(r - d * s), markRadius, 1.6);
     }
 }

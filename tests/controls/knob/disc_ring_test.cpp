@@ -6,6 +6,7 @@
 
 #include "bitmap_helpers.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -27,6 +28,10 @@ TEST(DiscRing, BlendPixelWeighsForegroundByAlpha) {
         {128, {0, 0, 0}, {255, 255, 255}, {128, 128, 128}},
         {191, {219, 0, 0}, {239, 239, 239}, {234, 179, 179}},
         {85, {223, 223, 223}, {127, 127, 127}, {191, 191, 191}},
+        // Outside 0..255 the blend extrapolates and saturates, without overflowing an int.
+        {INT_MIN, {10, 20, 200}, {200, 100, 50}, {0, 0, 255}},
+        {INT_MAX, {10, 20, 200}, {200, 100, 50}, {255, 255, 0}},
+        {-1, {10, 20, 200}, {200, 100, 50}, {9, 20, 201}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BlendPixel(c.bg.R, c.bg.G, c.bg.B, c.fg.R, c.fg.G, c.fg.B, c.alpha), c.out)
@@ -117,6 +122,29 @@ TEST(DiscRing, RingHasSolidBandBetweenItsEdges) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y));
+}
+
+TEST(DiscRing, EdgeDistancesAreRootsTakenInDouble) {
+    // Only q, the squared distance, is a 32-bit float; its root is not. Each case lies where a
+    // float root moves the alpha across a rounding boundary (white on black: red is the alpha).
+    struct Case {
+        const char* what;
+        std::function<void(TBitmap&)> draw;
+        int x, y, alpha;
+    } cases[] = {
+        // q = 365.94189: alpha 240.500008 in double, 240.499943 from a float root.
+        {"disc edge",
+         [](TBitmap& f) { FillDiscAA(f, clWhite, 52.609375f, 34.265625f, 19.75, 1.4); }, 71, 29,
+         241},
+        // The state ring of a 104-pixel knob, q = 2600: 252.49976 in double, 252.500038 in float.
+        {"ring's inner edge", [](TBitmap& f) { DrawRingAA(f, clWhite, 52, 52, 51, 1, 1); }, 42, 2,
+         252},
+    };
+    for (const Case& c : cases) {
+        TBitmap frame = Filled(110, 110, clBlack);
+        c.draw(frame);
+        EXPECT_EQ(Red(frame, c.x, c.y), c.alpha) << c.what;
+    }
 }
 
 TEST(DiscRing, KnobFaceEdgeUnderTheInnerBevelRing) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -300,6 +301,50 @@ TEST(EZLine, WithoutAntiAliasingThePlatformPenDraws) {
     c.MoveTo(4, 4); // halves go to the even neighbour
     c.LineTo(25, 20);
     EXPECT_TRUE(SamePixels(bmp, expected));
+}
+
+TEST(EZLine, ExtremeInputsDrawOnlyWhatReachesTheBitmap) {
+    // Each of these once walked up to 2^28 steps or stamped a 10^12-pixel nib.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto lit = [](auto&& on) {
+        std::vector<bool> v;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                v.push_back(on(x, y));
+        return v;
+    };
+    struct Case {
+        const char* name;
+        bool antiAlias;
+        double width;
+        float x1, y1, x2, y2;
+        std::vector<bool> lit;
+        int level; // of the lit pixels
+    } cases[] = {
+        {"infinite ends", false, 1, -inf, 10, inf, 10, lit([](int, int y) { return y == 10; }),
+         255},
+        {"ends beyond the int range", false, 1, -3e9f, -3e9f, 3e9f, 3e9f,
+         lit([](int x, int y) { return x == y; }), 255},
+        // Not a number lands on 0, like every other undefined coordinate.
+        {"not a number", false, 1, nan, 5, nan, 20,
+         lit([](int x, int y) { return x == 0 && y >= 5 && y < 20; }), 255},
+        {"million-pixel pen", false, 1e6, 5, 5, 6, 5, lit([](int, int) { return true; }), 255},
+        {"million-pixel pen between far ends", false, 1e6, 1e30f, -1e30f, -1e30f, 1e30f,
+         lit([](int, int) { return true; }), 255},
+        {"million-pixel soft line", true, 1e6, 5, 5, 6, 5, lit([](int, int) { return true; }), 254},
+    };
+    for (const Case& c : cases) {
+        TBitmap bmp = Filled(30, 30, clBlack);
+        TEZLine line = WhitePen(c.width);
+        line.AntiAlias = c.antiAlias;
+        line.Mode = pmXor; // a pixel combined twice would go dark again
+        line.DrawLine(&bmp, c.x1, c.y1, c.x2, c.y2);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_EQ(Red(bmp, x, y), c.lit[y * 30 + x] ? c.level : 0)
+                    << c.name << " at " << x << "," << y;
+    }
 }
 
 // Every pixel evaluated against the capsule, without the scan box or the skipping rules.

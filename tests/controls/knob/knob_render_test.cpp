@@ -137,6 +137,17 @@ TEST_F(KnobRenderTest, LineMarkIsDrawnBlackThroughTheRendererAndFollowsItsWidth)
     EXPECT_EQ(knob->At(50, 11), RGB(0, (255 * 255) >> 8, 0));
 }
 
+TEST_F(KnobRenderTest, MarkEndPointsAreWorkedInDoubleAndRoundedToFloatOnce) {
+    // Only the angle, its cosine and sine and the end points are 32-bit floats. Here products
+    // taken in float put the inner end 1 ulp off and change this pixel's coverage by one step.
+    knob->SetBounds(KnobLeft, KnobTop, 202, 202);
+    knob->SetMax(300);
+    knob->SetLineLength(75.001f);
+    knob->SetPosition(76); // 164 degrees
+    knob->Paint();
+    EXPECT_EQ(knob->At(65, 92), RGB(142, 0, 0));
+}
+
 TEST_F(KnobRenderTest, CircleMarkOfRadiusThreeSitsTenPixelsFromTheTop) {
     knob->SetIndicatorType(itCircle);
     knob->SetLineLength(6);

@@ -1,5 +1,6 @@
-// Random arguments for the drawing primitives: sizes 0..64, coordinates far outside, extreme
-// widths, angles and scales, infinities and NaNs. Built with AddressSanitizer and UBSan, so any
+// Random arguments for the drawing primitives and the platform pen they hand lines to: sizes
+// 0..64, coordinates far outside or at the ends of the int range, widths up to millions and
+// beyond, angles and scales, infinities and NaNs. Built with AddressSanitizer and UBSan, so any
 // access outside a bitmap or undefined conversion fails the run; the tests themselves check the
 // row padding and the source picture stay untouched.
 #include "controls/knob/disc_ring.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -73,22 +75,63 @@ TEST_F(KnobPrimitivesFuzz, LineRenderer) {
     for (int n = 0; n < 4000; ++n) {
         TBitmap bmp = Picture();
         TEZLine line;
-        const bool antiAlias = Chance(85);
-        // The platform pen walks every step of its line: keep its lines and pens moderate.
-        const double reach = antiAlias ? 80 : 150;
-        line.Configure(static_cast<TColor>(rng()), antiAlias,
-                       antiAlias ? Value(-1, 12) : std::uniform_real_distribution<>(-2, 9)(rng),
+        // Both passes take any end points and widths: the platform pen, like the soft line,
+        // visits only what reaches the bitmap.
+        line.Configure(static_cast<TColor>(rng()), Chance(70),
+                       Chance(10) ? Value(-1e9, 1e9) : Value(-1, 12),
                        Chance(80) ? 1.0 : Value(-0.5, 1.5), Value(-50, 50), Chance(50),
                        static_cast<TPenStyle>(Int(0, 8)), static_cast<TPenMode>(Int(0, 17)));
         auto coord = [&] {
-            return antiAlias ? static_cast<float>(Value(-reach, reach))
-                             : std::uniform_real_distribution<float>(-reach, reach)(rng);
+            return static_cast<float>(Chance(5) ? Value(-3e9, 3e9) : Value(-80, 80));
         };
         const float x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
         line.DrawLine(Chance(3) ? nullptr : &bmp, x1, y1, x2, y2);
         ExpectPaddingIntact(bmp);
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST_F(KnobPrimitivesFuzz, PlatformPen) {
+    auto coord = [&] {
+        switch (Int(0, 5)) {
+        case 0:
+            return std::numeric_limits<int>::min() + Int(0, 3);
+        case 1:
+            return std::numeric_limits<int>::max() - Int(0, 3);
+        case 2:
+            return static_cast<int>(rng());
+        default:
+            return Int(-100, 100);
+        }
+    };
+    for (int n = 0; n < 3000; ++n) {
+        TBitmap bmp = Picture();
+        TCanvas& canvas = bmp.Canvas();
+        canvas.Pen.Color = static_cast<TColor>(rng());
+        canvas.Pen.Style = static_cast<TPenStyle>(Int(0, 6));
+        canvas.Pen.Mode = static_cast<TPenMode>(Int(0, 15));
+        canvas.Pen.Width = Chance(70) ? Int(-2, 12) : Chance(50) ? coord() : Int(0, 3000000);
+        canvas.MoveTo(coord(), coord());
+        canvas.LineTo(coord(), coord());
+        ExpectPaddingIntact(bmp);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(KnobPrimitivesFuzz, BlendPixel) {
+    for (int n = 0; n < 10000; ++n) {
+        const int alpha = Chance(50) ? static_cast<int>(rng()) : Int(-300, 600);
+        const TRGB bg{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                      static_cast<std::uint8_t>(rng())};
+        const TRGB fg{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                      static_cast<std::uint8_t>(rng())};
+        const TRGB out = BlendPixel(bg.R, bg.G, bg.B, fg.R, fg.G, fg.B, alpha);
+        if (alpha >= 0 && alpha <= 255) { // in range: between the two colours
+            ASSERT_GE(out.R, std::min(bg.R, fg.R));
+            ASSERT_LE(out.R, std::max(bg.R, fg.R));
+        }
     }
 }
 

@@ -53,38 +53,6 @@ std::uint32_t Rop2(TPenMode mode, std::uint32_t pen, std::uint32_t dst) {
     return dst;
 }
 
-// On/off runs of the platform's cosmetic dashed pens, in pixels.
-bool DashOn(TPenStyle style, int step) {
-    auto in = [step](std::initializer_list<int> runs) {
-        int period = 0;
-        for (int r : runs)
-            period += r;
-        int pos = step % period;
-        bool on = true;
-        for (int r : runs) {
-            if (pos < r)
-                return on;
-            pos -= r;
-            on = !on;
-        }
-        return on;
-    };
-    switch (style) {
-    case psDash:
-        return in({18, 6});
-    case psDot:
-        return in({3, 3});
-    case psDashDot:
-        return in({9, 6, 3, 6});
-    case psDashDotDot:
-        return in({9, 3, 3, 3, 3, 3});
-    case psClear:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 std::uint32_t GetSysColor(std::int64_t index) {
@@ -182,63 +150,16 @@ void TBitmap::PutPixel(int x, int y, TColor rgb) {
 
 // ---------------------------------------------------------------------------------------------
 
-void TCanvas::PlotPen(int x, int y, std::uint32_t rgb) {
-    const int w = std::max(Pen.Width, 1);
-    if (w == 1 && Pen.Mode == pmCopy) {
+void TCanvas::CombinePixel(int x, int y, std::uint32_t rgb) {
+    if (Pen.Mode == pmCopy) {
         FTarget->PutPixel(x, y, static_cast<TColor>(rgb));
         return;
     }
-    const int x0 = x - (w - 1) / 2;
-    const int y0 = y - (w - 1) / 2;
-    for (int dy = 0; dy < w; ++dy) {
-        for (int dx = 0; dx < w; ++dx) {
-            if (w > 2) {
-                // Wide pens are round, as the platform's geometric pens with round ends.
-                const double cx = dx - (w - 1) / 2.0;
-                const double cy = dy - (w - 1) / 2.0;
-                if (cx * cx + cy * cy > (w / 2.0) * (w / 2.0))
-                    continue;
-            }
-            const TColor dst = FTarget->GetPixel(x0 + dx, y0 + dy);
-            if (dst < 0)
-                continue;
-            FTarget->PutPixel(x0 + dx, y0 + dy,
-                              static_cast<TColor>(
-                                  Rop2(Pen.Mode, rgb, static_cast<std::uint32_t>(dst)) & 0xFFFFFF));
-        }
-    }
-}
-
-void TCanvas::LineTo(int x, int y) {
-    const int x0 = PenPos.X;
-    const int y0 = PenPos.Y;
-    PenPos = {x, y};
-    if (Pen.Style == psClear)
+    const TColor dst = FTarget->GetPixel(x, y);
+    if (dst < 0)
         return;
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(Pen.Color));
-    const int dx = std::abs(x - x0);
-    const int dy = std::abs(y - y0);
-    const int sx = x0 < x ? 1 : -1;
-    const int sy = y0 < y ? 1 : -1;
-    int err = dx - dy;
-    int cx = x0;
-    int cy = y0;
-    int step = 0;
-    // Bresenham; the end point itself is left out, as the platform does.
-    while (cx != x || cy != y) {
-        if (Pen.Width > 1 || DashOn(Pen.Style, step))
-            PlotPen(cx, cy, rgb);
-        ++step;
-        const int e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            cx += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            cy += sy;
-        }
-    }
+    FTarget->PutPixel(
+        x, y, static_cast<TColor>(Rop2(Pen.Mode, rgb, static_cast<std::uint32_t>(dst)) & 0xFFFFFF));
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -266,27 +187,25 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
         std::swap(y1, y2);
     if (Pen.Style == psClear) {
         // Without an outline the platform fills one pixel less on the right and at the bottom.
-        FillRect(Rect(x1, y1, x2 - 1, y2 - 1));
+        if (x2 > x1 && y2 > y1)
+            FillRect(Rect(x1, y1, x2 - 1, y2 - 1));
         return;
     }
     FillRect(Rect(x1, y1, x2, y2));
-    if (x2 - x1 < 1 || y2 - y1 < 1)
+    if (x2 <= x1 || y2 <= y1)
         return;
     const auto pen = static_cast<std::uint32_t>(ColorToRGB(Pen.Color));
-    const int saved = Pen.Width;
-    Pen.Width = 1;
     // Only the visible part of the outline is walked, so huge rectangles stay cheap.
     for (int x = std::max(x1, 0); x < std::min(x2, FTarget->Width()); ++x) {
-        PlotPen(x, y1, pen);
+        CombinePixel(x, y1, pen);
         if (y2 - 1 != y1)
-            PlotPen(x, y2 - 1, pen);
+            CombinePixel(x, y2 - 1, pen);
     }
     for (int y = std::max(y1 + 1, 0); y < std::min(y2 - 1, FTarget->Height()); ++y) {
-        PlotPen(x1, y, pen);
+        CombinePixel(x1, y, pen);
         if (x2 - 1 != x1)
-            PlotPen(x2 - 1, y, pen);
+            CombinePixel(x2 - 1, y, pen);
     }
-    Pen.Width = saved;
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
@@ -294,10 +213,13 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
         std::swap(x1, x2);
     if (y2 < y1)
         std::swap(y1, y2);
-    const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+    // In double: the difference of two extreme ints does not fit an int.
+    const double rx = (static_cast<double>(x2) - x1) / 2;
+    const double ry = (static_cast<double>(y2) - y1) / 2;
     if (rx <= 0 || ry <= 0)
         return;
-    const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+    const double cx = (static_cast<double>(x1) + x2) / 2;
+    const double cy = (static_cast<double>(y1) + y2) / 2;
     auto inside = [&](int x, int y) {
         const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
         return u * u + v * v <= 1.0;

@@ -150,7 +150,9 @@ public:
 
     void MoveTo(int x, int y) { PenPos = {x, y}; }
     // Draws from the pen position up to, but not including, (x, y) with the pen's colour, width,
-    // style and mode; the pen position becomes (x, y).
+    // style and mode; the pen position becomes (x, y). A pen wider than two pixels has a round
+    // nib; every pixel under a wide pen's stroke is combined once. The work stays within the
+    // bitmap's area whatever the coordinates and width.
     void LineTo(int x, int y);
     // Fills x1..x2-1 by y1..y2-1 with the brush and outlines it with the pen (if not psClear).
     void Rectangle(int x1, int y1, int x2, int y2);
@@ -164,7 +166,8 @@ public:
     void Draw(int x, int y, const TBitmap& bitmap);
 
 private:
-    void PlotPen(int x, int y, std::uint32_t rgb);
+    // The pen's colour combined into one pixel by the pen's mode; nothing outside the bitmap.
+    void CombinePixel(int x, int y, std::uint32_t rgb);
     TBitmap* FTarget;
 };
 
