@@ -99,6 +99,8 @@ void TForm2::CreateControls() {
     CheckBox6 = MakeCheckBox(this, GroupBox2, "CheckBox6", "Центр", 78);
 
     Timer1 = MakeTimer(this, "Timer1", 500, true);
+    IdHTTP1 = new TIdHTTP(this); // owned by the window, as every component
+    IdHTTP1->SetName("IdHTTP1");
 
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
@@ -107,4 +109,9 @@ void TForm2::CreateControls() {
     ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
     ListBox2->OnClick = [this](TObject* s) { ListBox2Click(s); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    IdHTTP1->OnWorkBegin = [this](TObject* s, TWorkMode m, std::int64_t n) {
+        IdHTTP1WorkBegin(s, m, n);
+    };
+    IdHTTP1->OnWork = [this](TObject* s, TWorkMode m, std::int64_t n) { IdHTTP1Work(s, m, n); };
+    IdHTTP1->OnWorkEnd = [this](TObject* s, TWorkMode m) { IdHTTP1WorkEnd(s, m); };
 }

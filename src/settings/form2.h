@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/http/idhttp.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/core/inifile.h"
 #include "platform/vcl/extctrls.h"
@@ -39,6 +40,7 @@ public:
     vcl::TCheckBox* CheckBox4; // spectrum strip
     vcl::TCheckBox* CheckBox6; // spectrum in the main window
     vcl::TTimer* Timer1;
+    TIdHTTP* IdHTTP1;
 
     // The window's own copy of the start directory and its settings accessor.
     std::string StartDir;
@@ -53,6 +55,9 @@ public:
     void ListBox1Click(vcl::TObject* Sender);
     void ListBox2Click(vcl::TObject* Sender);
     void Timer1Timer(vcl::TObject* Sender);
+    void IdHTTP1WorkBegin(vcl::TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCountMax);
+    void IdHTTP1Work(vcl::TObject* ASender, TWorkMode AWorkMode, std::int64_t AWorkCount);
+    void IdHTTP1WorkEnd(vcl::TObject* ASender, TWorkMode AWorkMode);
 
     // The name the start-at-log-on entry is kept under.
     static constexpr const char* AutostartName = "Radio";

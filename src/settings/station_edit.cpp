@@ -51,7 +51,3 @@ void TForm2::BitBtn4Click(TObject* /*Sender*/) {
     if (Form3)
         Form3->ShowModal();
 }
-
-void TForm2::BitBtn3Click(TObject* /*Sender*/) {
-    // The station list download comes here.
-}
