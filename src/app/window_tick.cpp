@@ -27,9 +27,13 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
         Label4->SetCaption(clock);
 
     // The companions are created after this window; the timer may tick before they exist.
+    // They touch the main window's outer frame: left, right (its full width, so the dock is
+    // flush whatever frame the window manager draws) and below, sharing its top.
     if (f1 && f2 && Form8) {
+        // Follow a title-bar drag while it lasts, not only once the button is released.
+        UpdateBoundsFromScreen();
         MoveTo(*f1, Left() - f1->Width(), Top());
-        MoveTo(*f2, Left() + f1->Width() + Height() - 30, Top());
+        MoveTo(*f2, Left() + Width(), Top());
         MoveTo(*Form8, f1->Left(), Top() + Height());
     }
 
