@@ -2,6 +2,7 @@
 // and the tray menu's commands.
 #include "app/form1.h"
 
+#include "platform/shell/home_page.h"
 #include "platform/shell/open_url.h"
 #include "settings/form2.h"
 #include "visual/companions.h"
@@ -9,8 +10,12 @@
 using namespace vcl;
 
 namespace {
-constexpr const char* kHomePage = "https://orvanta.example.org/";
+// Set when the program is configured (ORVANTA_HOME_PAGE); without one the README installed with
+// the program, or the source tree's for a run from the build tree, is the page that exists.
+std::string HomePage() {
+    return shell::PageToOpen(ORVANTA_HOME_PAGE, {ORVANTA_INSTALLED_README, ORVANTA_SOURCE_README});
 }
+} // namespace
 
 void TForm1::FormShow(TObject* /*Sender*/) {
     if (SettingsIni->ReadString("visible", "a", "0") == "1" && f1)
@@ -86,7 +91,7 @@ void TForm1::N5Click(TObject* /*Sender*/) {
 }
 
 void TForm1::N7Click(TObject* /*Sender*/) {
-    shell::OpenUrl(kHomePage);
+    shell::OpenUrl(HomePage());
 }
 
 void TForm1::N13Click(TObject* /*Sender*/) {

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 
 #include "platform/vcl/core/clock.h"
+#include "platform/vcl/core/text.h"
 #include "visual/companions.h"
 
 using namespace vcl;
@@ -18,8 +19,13 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
     const std::string now = TimeToStr(Now());
     BASS_SetVolume(static_cast<float>(Knob1->Position() / 100.0));
 
-    // The caption carries the whole list: every name followed by CR LF.
-    std::string caption = now + "  " + ListBox1->Items().Text();
+    // The caption carries the whole list: every name followed by CR LF. Each name is decoded
+    // on its own (UTF-8 when valid, else Windows-1251), so one legacy name does not garble the
+    // others in the title bar.
+    std::string caption = now + "  ";
+    const TStrings& names = ListBox1->Items();
+    for (int i = 0; i < names.Count(); ++i)
+        caption += DisplayText(names[i]) + "\r\n";
     if (caption != Caption())
         SetCaption(caption);
     const std::string clock = TimeToStr(Now());

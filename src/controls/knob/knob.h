@@ -90,6 +90,12 @@ protected:
     void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
     void KeyDown(unsigned short& Key, vcl::TShiftState Shift) override;
 
+public:
+    // A notch away from the user turns up by one (by PageSize with Ctrl), as the arrow and
+    // page keys do; fine-grained wheels add up to whole notches.
+    bool DoMouseWheel(vcl::TShiftState Shift, int WheelDelta, int X, int Y) override;
+
+protected:
     // Drawing, in knob_render.cpp. Paint captures the parent's background anew; Redraw reuses
     // that capture (every value change); RefreshState redraws only the state ring and the mark
     // over ComposedBitmap (focus, enabled, end of a drag).
@@ -107,6 +113,7 @@ protected:
     bool FFaceReady = false;
 
 private:
+    int FWheelRemainder = 0;
     void SetParams(int APosition, int AMin, int AMax);
     void UpdateScale();
     void UpdateAngle();
