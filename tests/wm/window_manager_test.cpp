@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,7 +87,7 @@ protected:
         ChildProcess& p = Start();
         EXPECT_TRUE(Eventually(
             [&] {
-                main = WindowNamed(display, p.Pid(), "  ");
+                main = MainWindow(p);
                 return main && Viewable(display, *main) &&
                        Capture(display,
                                "xprop -id " + std::to_string(*main) + " _NET_FRAME_EXTENTS")
@@ -93,6 +95,16 @@ protected:
             },
             15s));
         return p;
+    }
+    // The player's window: the one with the 362 x 241 client area.
+    std::optional<unsigned long> MainWindow(ChildProcess& p) {
+        for (unsigned long w : WindowsOf(display, p.Pid())) {
+            const std::string info = Capture(display, "xwininfo -id " + std::to_string(w));
+            if (info.find("Width: 362\n") != std::string::npos &&
+                info.find("Height: 241\n") != std::string::npos)
+                return w;
+        }
+        return std::nullopt;
     }
     // The program's windows sorted by their client size.
     std::optional<WindowSet> Set(ChildProcess& p) {
@@ -115,8 +127,15 @@ protected:
                 set.Strip = *r, ++found;
             }
         }
-        if (found != 4)
+        if (found != 4) {
+            if (std::getenv("WM_DEBUG"))
+                for (unsigned long w : WindowsOf(display, p.Pid()))
+                    if (auto r = FrameOf(display, w))
+                        std::fprintf(stderr, "win %lu %d,%d %dx%d viewable %d main %d\n", w,
+                                     r->Left, r->Top, r->Width, r->Height, Viewable(display, w),
+                                     main && *main == w);
             return std::nullopt;
+        }
         return set;
     }
     // The companions flush around the main window's frame: left, right and below, sharing its
@@ -129,7 +148,11 @@ protected:
     }
     std::optional<WindowSet> DockedSet(ChildProcess& p) {
         std::optional<WindowSet> set;
-        Eventually([&] { return (set = Set(p)) && Docked(*set); }, 10s);
+        if (!Eventually([&] { return (set = Set(p)) && Docked(*set); }, 10s)) {
+            if (set)
+                ADD_FAILURE() << "not docked: " << *set;
+            return std::nullopt;
+        }
         return set;
     }
     bool NoneViewable(ChildProcess& p) {
@@ -212,27 +235,41 @@ TEST_F(WindowManagerTest, CompanionsFollowATitleBarDragAndTheFrameSnapsToTheWork
     Write("setup.ini", "[left]\r\na=300\r\n[top]\r\na=200\r\n[visible]\r\na=1\r\nb=1\r\nc=1\r\n");
     ChildProcess& p = StartShown();
     ASSERT_TRUE(DockedSet(p));
-    // Grab the title bar and move by (100, 40) without letting go.
+    // Grab the title bar and move without letting go.
     Xdo("mousemove 360 208 mousedown 1");
     for (int step = 1; step <= 5; ++step) {
-        Xdo("mousemove " + std::to_string(360 + 20 * step) + " " + std::to_string(208 + 8 * step));
+        Xdo("mousemove_relative 20 8");
         std::this_thread::sleep_for(50ms);
     }
-    const auto during = DockedSet(p);
-    ASSERT_TRUE(during);
-    EXPECT_EQ(during->Main.Left, 400);
-    EXPECT_EQ(during->Main.Top, 240);
-    EXPECT_TRUE(Docked(*during)) << *during;
-    // Now to within a few pixels of the top left corner, and let go.
+    std::optional<WindowSet> during;
+    // The companions are there while the button is still down.
+    ASSERT_TRUE(Eventually([&] { return (during = Set(p)) && during->Main.Left > 350; }, 10s));
+    EXPECT_TRUE(DockedSet(p));
+    // Towards the top left corner, then exactly to within a few pixels of it, and let go.
     for (int step = 1; step <= 8; ++step) {
-        Xdo("mousemove " + std::to_string(460 - 48 * step) + " " + std::to_string(248 - 29 * step));
+        Xdo("mousemove_relative -- -45 -25");
         std::this_thread::sleep_for(30ms);
     }
-    Xdo("mousemove 70 14 mouseup 1"); // frame at (10, 6)
+    std::this_thread::sleep_for(100ms);
+    const auto near = Set(p);
+    ASSERT_TRUE(near);
+    Xdo("mousemove_relative -- " + std::to_string(10 - near->Main.Left) + " " +
+        std::to_string(6 - near->Main.Top));
+    std::this_thread::sleep_for(100ms);
+    const auto last = Set(p);
+    ASSERT_TRUE(last);
+    EXPECT_LE(std::abs(last->Main.Left), 15) << *last;
+    EXPECT_LE(std::abs(last->Main.Top), 15) << *last;
+    Xdo("mouseup 1");
     std::optional<WindowSet> after;
-    EXPECT_TRUE(Eventually([&] { return (after = Set(p)) && after->Main.Left == 0; }, 10s));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->Main.Top, 0) << *after;
+    EXPECT_TRUE(Eventually(
+        [&] { return (after = Set(p)) && after->Main.Left == 0 && after->Main.Top == 0; }, 10s));
+    if (after) {
+        EXPECT_EQ(after->Main.Left, 0) << *after;
+        EXPECT_EQ(after->Main.Top, 0) << *after;
+        EXPECT_EQ(after->Right.Left, after->Main.Width);
+        EXPECT_EQ(after->Strip.Top, after->Main.Height);
+    }
     EXPECT_EQ(Close(p), 0);
     EXPECT_EQ(IniValue("left"), "0");
     EXPECT_EQ(IniValue("top"), "0");

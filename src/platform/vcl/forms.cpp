@@ -200,6 +200,11 @@ TFrameMargins TForm::EstimatedMargins() const {
 void TForm::UpdateBoundsFromScreen() {
     if (!FWidget || !FWidget->isVisible())
         return;
+    // Until the window manager has told the frame's size, the client's place says nothing
+    // sure about the frame's.
+    if (FBorderStyle != bsNone && FWidget->frameGeometry() == FWidget->geometry())
+        return;
+    UpdateMargins();
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
         return;
