@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/tray/tray_icon.h"
@@ -95,9 +96,9 @@ TEST_F(XEmbedHostTest, IconIsEmbeddedAndReportsClicksWithThePointer) {
     ASSERT_TRUE(PumpUntil([&] { return (at = Embedded()).has_value(); }));
     EXPECT_TRUE(icon->Available());
 
-    int clicks = 0, doubles = 0;
-    icon->OnClick = [&](vcl::TObject*) { ++clicks; };
-    icon->OnDblClick = [&](vcl::TObject*) { ++doubles; };
+    std::vector<std::string> events;
+    icon->OnClick = [&](vcl::TObject*) { events.push_back("click"); };
+    icon->OnDblClick = [&](vcl::TObject*) { events.push_back("dbl"); };
     std::vector<std::pair<int, int>> rightClicks;
     icon->OnRightClick = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int x, int y) {
         rightClicks.emplace_back(x, y);
@@ -106,10 +107,21 @@ TEST_F(XEmbedHostTest, IconIsEmbeddedAndReportsClicksWithThePointer) {
     const std::string display = Desktop().Display();
     Capture(display,
             "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
-    EXPECT_EQ(doubles, 0);
+    EXPECT_TRUE(PumpUntil([&] { return events.size() == 1; }));
+    // Well past the double-click time: a double click of its own, reported as the first
+    // click, then the double click and the second release.
+    std::this_thread::sleep_for(1s);
+    events.clear();
     Capture(display, "xdotool click --repeat 2 --delay 60 1");
-    EXPECT_TRUE(PumpUntil([&] { return doubles == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return events.size() >= 3; }));
+    // Nothing more follows.
+    Eventually(
+        [&] {
+            application.ProcessMessages();
+            return events.size() > 3;
+        },
+        400ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"click", "dbl", "click"}));
     // The right button opens the menu at the pointer, then reports.
     Capture(display, "xdotool click 3");
     EXPECT_TRUE(PumpUntil([&] { return rightClicks.size() == 1; }));
