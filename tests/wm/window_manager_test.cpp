@@ -175,35 +175,44 @@ protected:
     }
     void Xdo(const std::string& args) { Capture(display, "xdotool " + args); }
 
-    // The tray menu's "Развернуть": right click on the icon, then the first item.
-    void RestoreFromTray(ChildProcess& p) {
+    // The tray menu's "Развернуть": right click on the icon, then the first item. Returns
+    // whether the menu came up. A click that lands while the previous menu still holds the
+    // pointer is lost, as it is for a user, who clicks again.
+    bool RestoreFromTray(ChildProcess& p) {
         std::optional<ScreenRect> icon;
-        ASSERT_TRUE(Eventually(
-            [&] {
-                for (unsigned long w : WindowsOf(display, p.Pid()))
-                    if (auto r = FrameOf(display, w);
-                        r && r->Width <= 32 && r->Width > 4 && Viewable(display, w))
-                        return (icon = r).has_value();
-                return false;
-            },
-            10s));
-        Xdo("mousemove " + std::to_string(icon->Left + icon->Width / 2) + " " +
-            std::to_string(icon->Top + icon->Height / 2) + " click 3");
-        std::optional<ScreenRect> menu;
-        ASSERT_TRUE(Eventually(
-            [&] {
-                for (unsigned long w : WindowsOf(display, p.Pid()))
-                    if (auto r = FrameOf(display, w); r && r->Width > 60 && r->Height > 100 &&
-                                                      r->Width != 125 && r->Width != 126 &&
-                                                      r->Width != 620 && Viewable(display, w) &&
-                                                      (!main || w != *main))
-                        return (menu = r).has_value();
-                return false;
-            },
-            10s));
-        // The first item, a few pixels into it.
-        Xdo("mousemove " + std::to_string(menu->Left + 30) + " " + std::to_string(menu->Top + 10) +
-            " click 1");
+        if (!Eventually(
+                [&] {
+                    for (unsigned long w : WindowsOf(display, p.Pid()))
+                        if (auto r = FrameOf(display, w);
+                            r && r->Width <= 32 && r->Width > 4 && Viewable(display, w))
+                            return (icon = r).has_value();
+                    return false;
+                },
+                10s))
+            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Xdo("mousemove " + std::to_string(icon->Left + icon->Width / 2) + " " +
+                std::to_string(icon->Top + icon->Height / 2) + " click 3");
+            std::optional<ScreenRect> menu;
+            if (!Eventually(
+                    [&] {
+                        for (unsigned long w : WindowsOf(display, p.Pid()))
+                            if (auto r = FrameOf(display, w);
+                                r && r->Width > 60 && r->Height > 100 && r->Width != 125 &&
+                                r->Width != 126 && r->Width != 620 && Viewable(display, w) &&
+                                (!main || w != *main))
+                                return (menu = r).has_value();
+                        return false;
+                    },
+                    3s))
+                continue;
+            // The first item, a few pixels into it.
+            std::this_thread::sleep_for(100ms);
+            Xdo("mousemove " + std::to_string(menu->Left + 30) + " " +
+                std::to_string(menu->Top + 10) + " click 1");
+            return true;
+        }
+        return false;
     }
 
     fs::path start, runtime;
@@ -290,7 +299,7 @@ TEST_F(WindowManagerTest, MinimiseIntoTheTrayLeavesNothingAndTheMenuRestoresAtTh
             // Nothing of the set is drawn any more where it was.
             EXPECT_EQ(BrightestIn(display, {175, 200, 620, 313}), 0);
         }
-        RestoreFromTray(p);
+        ASSERT_TRUE(RestoreFromTray(p));
         std::optional<WindowSet> now;
         ASSERT_TRUE(Eventually([&] { return (now = Set(p)) && Docked(*now); }, 10s));
         if (!before)
