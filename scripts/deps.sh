@@ -13,6 +13,10 @@ if [ "${1:-}" = "--test" ]; then
   # A screenshot run needs an X server; the HTTPS playback test needs a local TLS server.
   packages+=(xvfb xauth openssl)
 fi
+if [ "${1:-}" = "--bench" ]; then
+  # The engine soak runs a real Icecast server fed by the ffmpeg command line tool.
+  packages+=(icecast2 ffmpeg)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,6 +22,7 @@ struct Route {
         Garbage, // 200 audio/mpeg, then pseudo-random bytes
         Stall,   // 200 audio/mpeg, then nothing at all
         Text,    // 200 with `body` (playlists)
+        Trickle, // 200 with `contentType`, then `body` one byte every `trickleMs`
     };
     Kind kind = Kind::Stream;
 
@@ -39,7 +40,11 @@ struct Route {
 
     int status = 200;     // Status
     std::string location; // Status: Location header
-    std::string body;     // Status, Text
+    std::string body;     // Status, Text, Trickle
+
+    std::size_t startAt = 0; // Stream: each connection's body begins this far into the file, as
+                             // a live burst begins anywhere in a frame
+    int trickleMs = 0;       // Trickle: pause before each byte
 };
 
 class StreamServer {
@@ -56,12 +61,15 @@ public:
     int Requests(const std::string& path) const;
     // Connections currently being served.
     int OpenConnections() const { return FOpen.load(); }
+    // Cuts every connection being served, as a station going off the air does.
+    void DropConnections();
 
 private:
     void AcceptLoop();
     void Serve(int fd);
     void ServeStream(int fd, const Route& route, bool wantsMeta, int connection);
     void ServeGarbage(int fd, const Route& route);
+    void ServeTrickle(int fd, const Route& route);
     bool SendAll(int fd, std::string_view data);
     bool Stopping() const { return FStop.load(); }
 

@@ -15,7 +15,9 @@ TEST(UrlPolicyTest, OnlyHttpAndHttpsWithAHostAreAccepted) {
     };
     const Case cases[] = {
         {"http://radio.example/stream", "http://radio.example/stream"},
-        {"HTTPS://radio.example:8443/a.mp3", "HTTPS://radio.example:8443/a.mp3"},
+        // FFmpeg knows only the lower-case scheme; the rest keeps its case.
+        {"HTTPS://radio.example:8443/a.mp3", "https://radio.example:8443/a.mp3"},
+        {"HtTp://Radio.Example/Live", "http://Radio.Example/Live"},
         {"  http://radio.example/live\r\n", "http://radio.example/live"}, // list-file line ends
         {"http://radio.example/my station", "http://radio.example/my%20station"},
         {"file:///etc/passwd", nullptr},
