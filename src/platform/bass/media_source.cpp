@@ -26,6 +26,8 @@ constexpr char kAnalyzeDuration[] = "500000";
 // playlist needs a reload and a segment every few seconds.
 constexpr int kRequestBurst = 8;
 constexpr double kRequestsPerSecond = 2.0;
+// Packets the decoder may reject before its first frame: a few at a cut into a frame, not more.
+constexpr int kFailuresBeforeAudio = 24;
 
 void SetNetworkOptions(Dictionary& opts, const IoGuard& guard, bool icy) {
     opts.Set("protocol_whitelist", kProtocolWhitelist);
@@ -179,6 +181,7 @@ int MediaSource::Decode(std::vector<float>& out) {
     for (;;) {
         int ret = avcodec_receive_frame(FCodec.get(), FFrame.get());
         if (ret == 0) {
+            FDecodedAny = true;
             ret = Append(*FFrame, out);
             av_frame_unref(FFrame.get());
             return ret;
@@ -188,6 +191,8 @@ int MediaSource::Decode(std::vector<float>& out) {
         if (ret != AVERROR(EAGAIN)) {
             // A corrupt stretch of a live stream: drop the decoder state and carry on reading.
             avcodec_flush_buffers(FCodec.get());
+            if (!Tolerate())
+                return AVERROR_INVALIDDATA;
         }
         if (FDraining)
             return FEndError;
@@ -201,12 +206,19 @@ int MediaSource::Decode(std::vector<float>& out) {
             avcodec_send_packet(FCodec.get(), nullptr);
             continue;
         }
-        if (FPacket->stream_index == FStream) {
-            // Undecodable packets are skipped: stations glitch, the next packet may be fine.
-            avcodec_send_packet(FCodec.get(), FPacket.get());
-        }
+        // Undecodable packets are skipped: stations glitch, the next packet may be fine.
+        const int sent =
+            FPacket->stream_index == FStream ? avcodec_send_packet(FCodec.get(), FPacket.get()) : 0;
         av_packet_unref(FPacket.get());
+        const bool failed = sent < 0 && sent != AVERROR(EAGAIN) && !Tolerate();
+        if (failed)
+            return AVERROR_INVALIDDATA;
     }
+}
+
+bool MediaSource::Tolerate() {
+    // Before the first frame, a run of failures means the demuxer was told the wrong format.
+    return FDecodedAny || ++FFailuresBeforeAudio < kFailuresBeforeAudio;
 }
 
 int MediaSource::Append(const AVFrame& frame, std::vector<float>& out) {

@@ -47,6 +47,8 @@ private:
     int Probe(const std::string& url, const AVInputFormat*& format);
     int Setup();
     int Append(const AVFrame& frame, std::vector<float>& out);
+    // False once the decoder has failed too often without ever giving audio.
+    bool Tolerate();
 
     IoGuard& FGuard;
     const int FRate;
@@ -62,6 +64,8 @@ private:
     int FStream = -1;
     bool FDraining = false;
     int FEndError = 0;
+    bool FDecodedAny = false;
+    int FFailuresBeforeAudio = 0;
     // What the resampler was set up for; a change mid-stream (chained Ogg) sets it up anew.
     int FSwrFormat = -1;
     int FSwrRate = 0;
