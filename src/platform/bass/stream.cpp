@@ -93,10 +93,15 @@ void Stream::UpdateTags(const MediaSource& source, bool withName) {
 
 std::vector<std::string> Stream::Candidates(const std::string& url, IoGuard& guard, int depth,
                                             PlaylistWalk& walk) {
-    if (depth >= kPlaylistDepth || !LooksLikePlaylistUrl(url))
+    if (!LooksLikePlaylistUrl(url))
         return {url};
-    if (walk.fetchesLeft <= 0 || !walk.fetched.insert(url).second)
+    if (walk.fetched.contains(url))
+        return {}; // a playlist that names itself, or one met before
+    if (depth >= kPlaylistDepth)
+        return {url}; // too deep to read here; FFmpeg may still know it (HLS)
+    if (walk.fetchesLeft <= 0)
         return {};
+    walk.fetched.insert(url);
     --walk.fetchesLeft;
     int error = 0;
     const auto text = FetchText(url, guard, kPlaylistLimit, error);
