@@ -22,7 +22,7 @@ struct Tuning {
     // the drop, then every `reconnectQuick` (start to start) while the drop is younger than
     // `reconnectQuickFor`, then every `reconnectPeriod`.
     std::chrono::milliseconds reconnectFirst{1000};
-    std::chrono::milliseconds reconnectQuick{2000};
+    std::chrono::milliseconds reconnectQuick{1000};
     std::chrono::milliseconds reconnectQuickFor{15000};
     std::chrono::milliseconds reconnectPeriod{10000};
     // Resolves a host name, blocking as long as it takes; empty: the system resolver.
