@@ -38,8 +38,8 @@ BOOL BASS_SetVolume(float volume);
 // Blocks until the stream is connected and decoding, never longer than 5 s from the call
 // (playlists and host lookups included); 0 on failure, at once for a client error (4xx). Once
 // created, a live stream that drops is reconnected by the engine for as long as it is not freed:
-// an attempt a second for 15 s, then one every 10 s; meanwhile it plays silence. offset, flags, proc and
-// user are accepted for shape only: the engine never calls back.
+// an attempt a second for 15 s, then one every 10 s; meanwhile it plays silence. offset, flags,
+// proc and user are accepted for shape only: the engine never calls back.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc,
                              void* user);
 BOOL BASS_StreamFree(HSTREAM handle);
