@@ -41,12 +41,13 @@ bool Stream::Start() {
     FThread = std::thread([this] { Run(); });
     std::unique_lock lock(FLock);
     // Every blocking call of the thread keeps to the deadline; should one overrun it, it is
-    // told to stop at once.
-    if (!FWake.wait_until(lock, FDeadline + kDeadlineGrace,
-                          [this] { return FPhase != Phase::Opening; }))
+    // told to stop at once, and the stream has failed whatever it reaches meanwhile.
+    const bool inTime = FWake.wait_until(lock, FDeadline + kDeadlineGrace,
+                                         [this] { return FPhase != Phase::Opening; });
+    if (!inTime)
         FAbort = true;
     FWake.wait(lock, [this] { return FPhase != Phase::Opening; });
-    const bool ok = FPhase == Phase::Ready;
+    const bool ok = inTime && FPhase == Phase::Ready;
     lock.unlock();
     if (!ok)
         Shutdown();
