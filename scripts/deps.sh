@@ -19,6 +19,10 @@ if [ "${1:-}" = "--test" ]; then
   # and for redrawing the icons.
   packages+=(dbus-daemon desktop-file-utils appstream dpkg-dev file librsvg2-bin playerctl)
 fi
+if [ "${1:-}" = "--bench" ]; then
+  # The engine soak runs a real Icecast server fed by the ffmpeg command line tool.
+  packages+=(icecast2 ffmpeg)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
