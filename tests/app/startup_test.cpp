@@ -118,6 +118,21 @@ TEST_F(StartupTest, TerminationSignalClosesLikeTheCloseBoxAndSavesTheSettings) {
     }
 }
 
+// A log-out while the windows are still being created (an autoplay that connects, an error box)
+// must not kill the player before it saved: the close happens as soon as the window is shown.
+TEST_F(StartupTest, TerminationSignalBeforeTheWindowIsShownClosesOnceItIs) {
+    StartPlayer();
+    Form1->Knob1->SetPosition(37);
+    ::raise(SIGTERM);
+    // Events dispatched before the loop starts do not close a window that is not shown yet.
+    application->ProcessMessages();
+    EXPECT_FALSE(application->Terminated());
+    Run(3000);
+    EXPECT_TRUE(application->Terminated());
+    ASSERT_TRUE(dir.Exists("setup.ini"));
+    EXPECT_NE(dir.Read("setup.ini").find("[zvuk]\r\na=37"), std::string::npos);
+}
+
 // A lone list file gives way to an empty pair, but its stations are kept beside it, never over
 // an older copy.
 TEST_F(StartupTest, OneListFileAloneIsKeptAsACopyAndBothEndEmpty) {

@@ -104,6 +104,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
+    FTerminationWatch.reset(); // no signal may reach forms that are going
     // Forms go last created first, each with its OnDestroy, while the others still exist.
     DestroyComponents();
     if (Application == this)
@@ -114,6 +115,15 @@ void TApplication::Initialize() {
     DialogPresenter previous = SetDialogPresenter(ShowQtMessageBox);
     if (previous)
         SetDialogPresenter(std::move(previous)); // a recorder (or our own presenter) stays
+    if (!FTerminationWatch)
+        FTerminationWatch = std::make_unique<TerminationWatch>([this] { TerminationRequested(); });
+}
+
+void TApplication::TerminationRequested() {
+    if (FRunning && FMainForm)
+        FMainForm->Close();
+    else
+        FTerminationPending = true;
 }
 
 void TApplication::SetTitle(const std::string& value) {
@@ -172,16 +182,19 @@ void TApplication::LeaveLoop(void* loop) {
 }
 
 void TApplication::Run() {
-    if (FMainForm)
-        Guarded([this] { FMainForm->Show(); });
-    if (FTerminated)
-        return;
     // A termination request closes the main form as its close box would: settings are saved,
     // and a refused save keeps the program running like any other failed close.
-    TerminationWatch watch([this] {
-        if (FMainForm)
-            FMainForm->Close();
-    });
+    if (!FTerminationWatch)
+        FTerminationWatch = std::make_unique<TerminationWatch>([this] { TerminationRequested(); });
+    if (FMainForm)
+        Guarded([this] { FMainForm->Show(); });
+    FRunning = true;
+    if (FTerminationPending && FMainForm) {
+        FTerminationPending = false;
+        Guarded([this] { FMainForm->Close(); });
+    }
+    if (FTerminated)
+        return;
     QEventLoop loop;
     EnterLoop(&loop);
     loop.exec();

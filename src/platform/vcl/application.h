@@ -7,12 +7,14 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vcl {
 
 class TForm;
+class TerminationWatch;
 
 class TApplication : public TComponent {
 public:
@@ -22,7 +24,9 @@ public:
     // Destroys the forms, last created first, and clears the global Application.
     ~TApplication() override;
 
-    // Installs the on-screen message boxes (kept out when a test already installed a recorder).
+    // Installs the on-screen message boxes (kept out when a test already installed a recorder),
+    // and starts watching for termination signals, so a log-out while the windows are still
+    // being created closes the main form once it is shown instead of killing the process.
     void Initialize();
 
     const std::string& Title() const { return FTitle; }
@@ -70,6 +74,8 @@ private:
     void ReleaseForm(TForm* form);
     void EnterLoop(void* loop);
     void LeaveLoop(void* loop);
+    // A termination signal: the main form closes as by its close box once it has been shown.
+    void TerminationRequested();
 
     std::string FTitle;
     TForm* FMainForm = nullptr;
@@ -77,6 +83,9 @@ private:
     std::vector<std::pair<TComponent*, std::function<void()>>> FRefClearers;
     std::vector<void*> FLoops;
     bool FTerminated = false;
+    std::unique_ptr<TerminationWatch> FTerminationWatch;
+    bool FTerminationPending = false;
+    bool FRunning = false;
 };
 
 extern TApplication* Application;
