@@ -118,6 +118,20 @@ TEST_F(StartupTest, TerminationSignalClosesLikeTheCloseBoxAndSavesTheSettings) {
     }
 }
 
+// A log-out while the windows are being created: the program comes up, then closes and saves.
+TEST_F(StartupTest, TerminationSignalDuringStartUpClosesOnceTheLoopRuns) {
+    StartPlayer();
+    Form1->Knob1->SetPosition(37);
+    ::raise(SIGTERM);
+    application->ProcessMessages(); // a box shown during start-up dispatches events
+    EXPECT_FALSE(application->Terminated());
+    EXPECT_FALSE(dir.Exists("setup.ini"));
+    Run(3000);
+    EXPECT_TRUE(application->Terminated());
+    ASSERT_TRUE(dir.Exists("setup.ini"));
+    EXPECT_NE(dir.Read("setup.ini").find("[zvuk]\r\na=37"), std::string::npos);
+}
+
 // A lone list file gives way to an empty pair, but its stations are kept beside it, never over
 // an older copy.
 TEST_F(StartupTest, OneListFileAloneIsKeptAsACopyAndBothEndEmpty) {

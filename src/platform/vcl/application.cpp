@@ -105,6 +105,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
+    FTerminationWatch.reset();
     // Forms go last created first, each with its OnDestroy, while the others still exist.
     DestroyComponents();
     if (Application == this)
@@ -116,6 +117,24 @@ void TApplication::Initialize() {
     if (previous)
         SetDialogPresenter(std::move(previous)); // a recorder (or our own presenter) stays
     InstallScreenFileDialogs();
+    // A log-out while the windows are still being created must not end the program unsaved:
+    // the signal waits for the event loop.
+    WatchTermination();
+}
+
+void TApplication::WatchTermination() {
+    if (FTerminationWatch)
+        return;
+    // A termination request closes the main form as its close box would: settings are saved,
+    // and a refused save keeps the program running like any other failed close. One that comes
+    // before the main loop (during a box the start-up shows, say) waits for it: the main form
+    // cannot close before it is complete.
+    FTerminationWatch = std::make_unique<TerminationWatch>([this] {
+        if (!FRunning)
+            FCloseRequested = true;
+        else if (FMainForm)
+            FMainForm->Close();
+    });
 }
 
 void TApplication::SetTitle(const std::string& value) {
@@ -178,12 +197,15 @@ void TApplication::Run() {
         Guarded([this] { FMainForm->Show(); });
     if (FTerminated)
         return;
-    // A termination request closes the main form as its close box would: settings are saved,
-    // and a refused save keeps the program running like any other failed close.
-    TerminationWatch watch([this] {
-        if (FMainForm)
-            FMainForm->Close();
-    });
+    WatchTermination();
+    FRunning = true;
+    if (FCloseRequested)
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+            Guarded([this] {
+                if (FMainForm)
+                    FMainForm->Close();
+            });
+        });
     QEventLoop loop;
     EnterLoop(&loop);
     loop.exec();

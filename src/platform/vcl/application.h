@@ -7,12 +7,14 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vcl {
 
 class TForm;
+class TerminationWatch;
 
 class TApplication : public TComponent {
 public:
@@ -22,7 +24,8 @@ public:
     // Destroys the forms, last created first, and clears the global Application.
     ~TApplication() override;
 
-    // Installs the on-screen message boxes (kept out when a test already installed a recorder).
+    // Installs the on-screen message boxes (kept out when a test already installed a recorder),
+    // and from here on a termination signal closes the main form once the event loop runs.
     void Initialize();
 
     const std::string& Title() const { return FTitle; }
@@ -70,6 +73,7 @@ private:
     void ReleaseForm(TForm* form);
     void EnterLoop(void* loop);
     void LeaveLoop(void* loop);
+    void WatchTermination();
 
     std::string FTitle;
     TForm* FMainForm = nullptr;
@@ -77,6 +81,9 @@ private:
     std::vector<std::pair<TComponent*, std::function<void()>>> FRefClearers;
     std::vector<void*> FLoops;
     bool FTerminated = false;
+    std::unique_ptr<TerminationWatch> FTerminationWatch;
+    bool FRunning = false;        // the main loop has started
+    bool FCloseRequested = false; // a termination signal came before it
 };
 
 extern TApplication* Application;
