@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/directory/directory_json.h"
 #include "platform/directory/directory_search.h"
 #include "platform/vcl/core/files.h"
 #include "platform/vcl/core/inifile.h"
@@ -49,12 +50,13 @@ orvanta::directory::TDirectoryOptions TCatalogForm::SearchOptions() const {
 }
 
 void TCatalogForm::BitBtn1Click(TObject* /*Sender*/) {
+    // Blanks typed around a word would be searched for too.
     orvanta::directory::TDirectoryQuery query;
-    query.Name = Edit1->Text();
-    query.CountryCode = Edit2->Text();
+    query.Name = orvanta::directory::OneLineName(Edit1->Text());
+    query.CountryCode = orvanta::directory::OneLineName(Edit2->Text());
     for (char& c : query.CountryCode)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    query.Tag = Edit3->Text();
+    query.Tag = orvanta::directory::OneLineName(Edit3->Text());
     FSearch->Start(query, SearchOptions(),
                    [this](const TDirectoryResult& result) { SearchDone(result); });
     ProgressBar1->SetStyle(pbstMarquee);

@@ -170,8 +170,8 @@ TEST_F(CatalogTest, ASearchShowsTheUsableStationsAndAsksAsTheDirectoryWants) {
     StartPlayer();
     const auto before = FiveLists();
     CatalogForm->Edit2->SetText("ru");
-    CatalogForm->Edit3->SetText("рок");
-    SearchFor("Ради");
+    CatalogForm->Edit3->SetText(" рок ");
+    SearchFor("Ради ");
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
                           {"Радио Тон", "RU", "MP3 128 кбит/с", "pop, rock, news"},
                           {"Jazz FM", "Nowhere", "AAC", ""},
