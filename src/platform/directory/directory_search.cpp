@@ -46,12 +46,12 @@ void TDirectorySearch::Start(const TDirectoryQuery& query, const TDirectoryOptio
         Worker{std::thread([job, query, options, done = std::move(done), poster = FPoster, alive] {
                    TDirectoryResult result = SearchDirectory(query, options, job->Cancel);
                    // Posted before Finished is set, so the owner cannot reap this thread while the
-                   // poster is still in use; `alive` and `Cancelled` are checked on the owner's
-                   // thread.
+                   // poster is still in use. Whether anybody still waits for the result is known
+                   // on the owner's thread only: the owner lives and this is its pending search.
                    if (!job->Cancel.Cancelled())
                        poster([job, done, alive, result = std::move(result)] {
                            const std::shared_ptr<TDirectorySearch*> owner = alive.lock();
-                           if (!owner || job->Cancel.Cancelled() || (*owner)->FPending != job)
+                           if (!owner || (*owner)->FPending != job)
                                return;
                            (*owner)->FPending.reset();
                            done(result);

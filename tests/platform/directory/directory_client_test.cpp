@@ -250,6 +250,12 @@ public:
         FCalls.push_back(std::move(call));
         FArrived.notify_all();
     }
+    // Waits up to `ms` for a call without running it; false when none came.
+    bool WaitForCall(int ms) {
+        std::unique_lock lock(FLock);
+        return FArrived.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [this] { return !FCalls.empty(); });
+    }
     // Waits up to `ms` for a call and runs all there are; false when none came.
     bool RunWithin(int ms) {
         std::deque<std::function<void()>> calls;
@@ -339,6 +345,17 @@ TEST(DirectorySearchTest, DestroyingMidSearchStopsTheWorkerAtOnce) {
     search.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(queue.RunWithin(100));
+    EXPECT_FALSE(delivered);
+
+    // A result already posted when its owner goes away finds nobody when it runs.
+    server.Add("/fast" + std::string(kSearchPath), Json("[]"));
+    search = std::make_unique<TDirectorySearch>(
+        [&queue](std::function<void()> call) { queue.Post(std::move(call)); });
+    options.BaseUrl = server.Url("/fast");
+    search->Start({}, options, [&](const TDirectoryResult&) { delivered = true; });
+    ASSERT_TRUE(queue.WaitForCall(5000));
+    search.reset();
+    EXPECT_TRUE(queue.RunWithin(0));
     EXPECT_FALSE(delivered);
 }
 
