@@ -17,8 +17,6 @@ using namespace vcl;
 namespace {
 
 constexpr DWORD kNoLevel = 0xFFFFFFFF;
-// The tray keeps this many bytes of its tip.
-constexpr std::size_t kTipBytes = 62;
 
 // Runs `then` after the event's previous handler, also when that one fails.
 template <class F> void After(TNotifyEvent& event, F then) {
@@ -32,17 +30,6 @@ template <class F> void After(TNotifyEvent& event, F then) {
         }
         then();
     };
-}
-
-// Cut to `limit` bytes without splitting a UTF-8 character.
-std::string Shortened(std::string text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
 }
 
 } // namespace
@@ -167,7 +154,7 @@ void TDesktopLinks::Publish(bool playing, int selected) {
     std::string tip = FIdleTip;
     if (playing)
         tip = title.empty() ? station : station + " — " + title;
-    FForm.TrayIcon1->SetToolTip(Shortened(std::move(tip), kTipBytes));
+    FForm.TrayIcon1->SetToolTip(tip); // the icon keeps the first 62 characters
 
     if (!playing || FTags.title.empty() ||
         (FTags.title == FNotifiedTitle && FStation == FNotifiedStation))

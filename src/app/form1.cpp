@@ -131,11 +131,19 @@ void TForm1::CreateControls() {
     // Clicks on the icon do nothing; its right-button release opens the window-set menu.
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetName("TrayIcon1");
-    if (const std::string icon = AssetPath("icon.png"); !icon.empty())
-        TrayIcon1->SetIconFile(icon);
-    TrayIcon1->SetToolTip("Orvanta");
-    TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetActive(true);
+    if (const std::string icon = AssetPath("icon.png"); !icon.empty()) {
+        TIcon picture;
+        picture.LoadFromFile(icon);
+        TrayIcon1->SetIcon(picture);
+    }
+    TrayIcon1->SetShowApp(false);
+    TrayIcon1->SetPopupMenu(PopupMenu1);
+    // A second copy on the same start directory would write the same files: it hands over to
+    // this one, which brings its windows back, and ends.
+    TrayIcon1->SetIDMessage("Orvanta");
+    TrayIcon1->OnIDMessage = [this](TObject* s) { N1Click(s); };
+    TrayIcon1->Loaded();
 
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };

@@ -123,6 +123,9 @@ protected:
 private:
     void CreateControls();
     void HideWindowSet();
+    // Companions hidden along with a minimise of the main window (no notification area):
+    // left, right, strip.
+    std::array<bool, 3> FCompanionsMinimised{};
 };
 
 extern TForm1* Form1;

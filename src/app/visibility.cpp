@@ -2,6 +2,7 @@
 // and the tray menu's commands.
 #include "app/form1.h"
 
+#include "platform/shell/home_page.h"
 #include "platform/shell/open_url.h"
 #include "settings/form2.h"
 #include "visual/companions.h"
@@ -9,8 +10,12 @@
 using namespace vcl;
 
 namespace {
-constexpr const char* kHomePage = "https://orvanta.example.org/";
+// Set when the program is configured (ORVANTA_HOME_PAGE); without one the README installed with
+// the program, or the source tree's for a run from the build tree, is the page that exists.
+std::string HomePage() {
+    return shell::PageToOpen(ORVANTA_HOME_PAGE, {ORVANTA_INSTALLED_README, ORVANTA_SOURCE_README});
 }
+} // namespace
 
 void TForm1::FormShow(TObject* /*Sender*/) {
     if (SettingsIni->ReadString("visible", "a", "0") == "1" && f1)
@@ -38,13 +43,30 @@ void TForm1::HideWindowSet() {
 }
 
 void TForm1::WMSysCommand(unsigned CmdType) {
-    // Hiding the set into the notification area needs an icon to come back through; on a desktop
-    // without one the window minimises as usual rather than vanish.
-    if (CmdType == SC_MINIMIZE && TrayIcon1->Available()) {
-        HideWindowSet();
+    if (CmdType == SC_MINIMIZE) {
+        if (TrayIcon1->Available()) {
+            HideWindowSet();
+            return;
+        }
+        // Without a notification area nothing would bring a hidden set back: the main window
+        // minimises as usual and takes the companions with it until it is restored.
+        FCompanionsMinimised = {f1 && f1->Visible(), f2 && f2->Visible(),
+                                Form8 && Form8->Visible()};
+        for (TForm* companion :
+             {static_cast<TForm*>(f1), static_cast<TForm*>(f2), static_cast<TForm*>(Form8)})
+            if (companion)
+                companion->Hide();
+        TForm::WMSysCommand(CmdType);
         return;
     }
     TForm::WMSysCommand(CmdType);
+    if ((CmdType & 0xFFF0) == SC_RESTORE) {
+        const std::array<TForm*, 3> companions = {f1, f2, Form8};
+        for (std::size_t i = 0; i < companions.size(); ++i)
+            if (FCompanionsMinimised[i] && companions[i])
+                companions[i]->Show();
+        FCompanionsMinimised = {};
+    }
 }
 
 void TForm1::N1Click(TObject* /*Sender*/) {
@@ -69,7 +91,7 @@ void TForm1::N5Click(TObject* /*Sender*/) {
 }
 
 void TForm1::N7Click(TObject* /*Sender*/) {
-    shell::OpenUrl(kHomePage);
+    shell::OpenUrl(HomePage());
 }
 
 void TForm1::N13Click(TObject* /*Sender*/) {

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 
 #include "platform/vcl/core/clock.h"
+#include "platform/vcl/core/text.h"
 #include "visual/companions.h"
 
 using namespace vcl;
@@ -18,8 +19,13 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
     const std::string now = TimeToStr(Now());
     BASS_SetVolume(static_cast<float>(Knob1->Position() / 100.0));
 
-    // The caption carries the whole list: every name followed by CR LF.
-    std::string caption = now + "  " + ListBox1->Items().Text();
+    // The caption carries the whole list: every name followed by CR LF. Each name is decoded
+    // on its own (UTF-8 when valid, else Windows-1251), so one legacy name does not garble the
+    // others in the title bar.
+    std::string caption = now + "  ";
+    const TStrings& names = ListBox1->Items();
+    for (int i = 0; i < names.Count(); ++i)
+        caption += DisplayText(names[i]) + "\r\n";
     if (caption != Caption())
         SetCaption(caption);
     const std::string clock = TimeToStr(Now());
@@ -27,9 +33,13 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
         Label4->SetCaption(clock);
 
     // The companions are created after this window; the timer may tick before they exist.
+    // They touch the main window's outer frame: left, right (its full width, so the dock is
+    // flush whatever frame the window manager draws) and below, sharing its top.
     if (f1 && f2 && Form8) {
+        // Follow a title-bar drag while it lasts, not only once the button is released.
+        UpdateBoundsFromScreen();
         MoveTo(*f1, Left() - f1->Width(), Top());
-        MoveTo(*f2, Left() + f1->Width() + Height() - 30, Top());
+        MoveTo(*f2, Left() + Width(), Top());
         MoveTo(*Form8, f1->Left(), Top() + Height());
     }
 

@@ -35,15 +35,19 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid
 BOOL BASS_Free(void);
 // Master volume 0..1.
 BOOL BASS_SetVolume(float volume);
-// Blocks until the stream is connected and decoding; 0 on failure. offset, flags, proc and user
-// are accepted for shape only: the engine never calls back.
+// Blocks until the stream is connected and decoding, never longer than 5 s from the call
+// (playlists and host lookups included); 0 on failure, at once for a client error (4xx). Once
+// created, a live stream that drops is reconnected by the engine for as long as it is not freed:
+// an attempt a second for 15 s, then one every 10 s; meanwhile it plays silence. offset, flags,
+// proc and user are accepted for shape only: the engine never calls back.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc,
                              void* user);
 BOOL BASS_StreamFree(HSTREAM handle);
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 BOOL BASS_ChannelStop(DWORD handle);
-// Peaks of the last 20 ms heard: left in the low word, right in the high word, 0..32768 each;
-// 0xFFFFFFFF for a handle that is 0, freed, unknown or not playing.
+// Peaks of the last 20 ms heard: left in the low word, right in the high word, 0..32768 each
+// (0 while a dropped station is being reconnected); 0xFFFFFFFF for a handle that is 0, freed,
+// unknown or not playing, or a stream of known length played to its end.
 DWORD BASS_ChannelGetLevel(DWORD handle);
 // With BASS_DATA_FFT1024 writes 512 floats; returns the bytes written, or 0xFFFFFFFF (buffer
 // untouched) on failure.

@@ -221,9 +221,9 @@ TEST_F(DesktopLinksTest, ANewTitleIsAnnouncedAsText) {
     // Each title was announced once.
     EXPECT_EQ(recorder.Titles.size(), std::size(titles));
 
-    // Off: the tip goes back to the program's own.
+    // Off: the tip goes back to the program's own, which is empty.
     Press(Form1->BitBtn2);
-    EXPECT_EQ(Form1->TrayIcon1->ToolTip(), "Orvanta");
+    EXPECT_EQ(Form1->TrayIcon1->ToolTip(), "");
 }
 
 TEST_F(DesktopLinksTest, MediaControlsChangeWhatIsHeard) {

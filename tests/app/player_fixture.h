@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_tray.h"
 #include "support/unprivileged_user.h"
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -92,13 +93,14 @@ protected:
                       .string();
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         // The window tests run as on a desktop with a notification area.
-        TTrayIcon::SetAreaProbe([] { return true; });
+        TTrayIcon::SetPlatformFactory(
+            [state = tray] { return std::make_unique<FakeTrayPlatform>(state); });
         ::setenv("SDL_DISKAUDIOFILE", pcmPath.c_str(), 1);
     }
 
     void TearDown() override {
         ClosePlayer();
-        TTrayIcon::SetAreaProbe(nullptr);
+        TTrayIcon::SetPlatformFactory(nullptr);
         std::error_code ignored;
         fs::remove(pcmPath, ignored);
     }
@@ -183,6 +185,7 @@ protected:
     }
 
     TempCurrentDir dir;
+    std::shared_ptr<FakeTrayState> tray = std::make_shared<FakeTrayState>();
     std::string pcmPath;
     vcl::DialogRecorder dialogs;
     vcl::ManualClock clock{vcl::LocalTime(12, 0, 0)};

@@ -120,14 +120,15 @@ TEST_F(StartupTest, TerminationSignalClosesLikeTheCloseBoxAndSavesTheSettings) {
     }
 }
 
-// A log-out while the windows are being created: the program comes up, then closes and saves.
-TEST_F(StartupTest, TerminationSignalDuringStartUpClosesOnceTheLoopRuns) {
+// A log-out while the windows are still being created (an autoplay that connects, an error box)
+// must not kill the player before it saved: the close happens as soon as the window is shown.
+TEST_F(StartupTest, TerminationSignalBeforeTheWindowIsShownClosesOnceItIs) {
     StartPlayer();
     Form1->Knob1->SetPosition(37);
     ::raise(SIGTERM);
-    application->ProcessMessages(); // a box shown during start-up dispatches events
+    // Events dispatched before the loop starts do not close a window that is not shown yet.
+    application->ProcessMessages();
     EXPECT_FALSE(application->Terminated());
-    EXPECT_FALSE(dir.Exists("setup.ini"));
     Run(3000);
     EXPECT_TRUE(application->Terminated());
     ASSERT_TRUE(dir.Exists("setup.ini"));

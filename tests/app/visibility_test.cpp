@@ -74,21 +74,28 @@ TEST_F(VisibilityTest, MinimiseHidesAllFourAndRestoreShowsAllFour) {
     EXPECT_EQ(restored, (std::vector<bool>{true, true, true, true, false, false}));
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false, false, false}));
     // Hidden, not minimised: a restore brings the window back as it was.
+    Form1->N1->Click();
     EXPECT_FALSE(Form1->Widget()->windowState() & Qt::WindowMinimized);
 }
 
-TEST_F(VisibilityTest, WithoutANotificationAreaMinimiseReallyMinimises) {
-    TTrayIcon::SetAreaProbe([] { return false; });
+TEST_F(VisibilityTest, WithoutANotificationAreaMinimiseTakesTheCompanionsAlong) {
+    tray->AreaPresent = false;
+    dir.Write("setup.ini", "[visible]\r\na=1\r\nb=0\r\nc=1\r\n");
     StartPlayer();
-    std::vector<bool> minimised;
+    std::vector<bool> minimised, restored;
     Run(3000, [&] {
         MinimiseBox();
         minimised = Shown();
+        // Brought back from the task bar: the companions that went with it come back.
+        Form1->Widget()->setWindowState(Qt::WindowNoState);
+        vcl::Application->ProcessMessages();
+        restored = Shown();
         application->Terminate();
     });
-    // Nothing would bring a hidden set back, so the window stays reachable.
-    EXPECT_TRUE(minimised[0]);
-    EXPECT_TRUE(Form1->Widget()->windowState() & Qt::WindowMinimized);
+    // Nothing would bring a hidden set back, so the main window stays reachable, minimised.
+    EXPECT_EQ(minimised, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_EQ(restored, (std::vector<bool>{true, true, false, true, false, false}));
+    EXPECT_EQ(Form1->WindowState(), vcl::wsNormal);
 }
 
 TEST_F(VisibilityTest, TrayRightClickOpensTheWindowSetMenuAndClicksDoNothing) {
@@ -96,8 +103,9 @@ TEST_F(VisibilityTest, TrayRightClickOpensTheWindowSetMenuAndClicksDoNothing) {
     EXPECT_EQ(Form1->TrayIcon1->PopupMenu(), Form1->PopupMenu1);
     EXPECT_TRUE(Form1->TrayIcon1->Active());
     const std::vector<bool> before = Shown();
-    Form1->TrayIcon1->LeftButtonUp();
-    Form1->TrayIcon1->DoubleClick();
+    tray->Mouse(tray::TrayMouse::LeftButtonUp);
+    tray->Mouse(tray::TrayMouse::LeftButtonDblClk);
+    tray->Mouse(tray::TrayMouse::LeftButtonUp);
     EXPECT_EQ(Shown(), before);
 }
 

@@ -48,9 +48,9 @@ TEST_F(WindowTickTest, CompanionsDockAroundTheMainWindow) {
         int f1Left, f2Left, stripTop;
     } cases[] = {
         {300, 200, 368, 273, 175, 668, 473},
-        // The main window's height, not its width, places the right window.
-        {300, 200, 500, 273, 175, 668, 473},
-        {0, 0, 368, 300, -125, 395, 300},
+        // The right window touches the frame's right edge whatever the frame's width.
+        {300, 200, 500, 273, 175, 800, 473},
+        {0, 0, 364, 262, -125, 364, 262},
     };
     for (const auto& c : cases) {
         Form1->SetBounds(c.left, c.top, c.width, c.height);
@@ -78,7 +78,7 @@ TEST_F(WindowTickTest, CompanionsFollowTheMainWindowWhileShown) {
     EXPECT_TRUE(f1->Visible());
     EXPECT_EQ(f1->Left(), Form1->Left() - 125);
     EXPECT_EQ(f1->Top(), Form1->Top());
-    EXPECT_EQ(f2->Left(), Form1->Left() + 125 + Form1->Height() - 30);
+    EXPECT_EQ(f2->Left(), Form1->Left() + Form1->Width());
     EXPECT_EQ(Form8->Top(), Form1->Top() + Form1->Height());
     // The peers were moved too, not only the stored values.
     EXPECT_EQ(f1->Widget()->x(), f1->Left());

@@ -93,6 +93,12 @@ int StreamServer::Requests(const std::string& path) const {
     return it == FRequests.end() ? 0 : it->second;
 }
 
+void StreamServer::DropConnections() {
+    std::lock_guard lock(FLock);
+    for (int fd : FClients)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
 void StreamServer::ReapFinished() {
     std::erase_if(FWorkers, [](Worker& worker) {
         if (!worker.done->load())
@@ -218,6 +224,24 @@ void StreamServer::Serve(int fd) {
     case Route::Kind::Body:
         ServeBody(fd, route);
         break;
+    case Route::Kind::Trickle:
+        ServeTrickle(fd, route);
+        break;
+    }
+}
+
+void StreamServer::ServeTrickle(int fd, const Route& route) {
+    if (!SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: " + route.contentType + "\r\n\r\n"))
+        return;
+    for (const char c : route.body) {
+        const auto next = Clock::now() + std::chrono::milliseconds(route.trickleMs);
+        while (Clock::now() < next) {
+            if (Stopping())
+                return;
+            std::this_thread::sleep_for(kTick);
+        }
+        if (!SendAll(fd, std::string_view(&c, 1)))
+            return;
     }
 }
 
@@ -253,7 +277,8 @@ void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int c
     }
     const bool meta = wantsMeta && route.icyMetaInt > 0;
     std::string head = route.icyStatusLine ? "ICY 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
-    head += "Content-Type: " + route.contentType + "\r\n";
+    if (!route.contentType.empty())
+        head += "Content-Type: " + route.contentType + "\r\n";
     if (!route.icyName.empty())
         head += "icy-name: " + route.icyName + "\r\n";
     if (meta)
@@ -269,7 +294,7 @@ void StreamServer::ServeStream(int fd, const Route& route, bool wantsMeta, int c
     const auto start = Clock::now();
     std::size_t sent = 0;      // body audio bytes
     std::size_t sinceMeta = 0; // audio bytes since the last metadata block
-    std::size_t pos = 0;
+    std::size_t pos = file->empty() ? 0 : route.startAt % file->size();
     while (!Stopping()) {
         if (drops && sent >= route.dropAfterBytes)
             return;

@@ -24,6 +24,7 @@ struct Route {
         Stall,   // 200 audio/mpeg, then nothing at all
         Text,    // 200 with `body` (playlists)
         Body,    // 200 with `body` as a download serves it: sized or not, trickled, stalled
+        Trickle, // 200 with `contentType`, then `body` one byte every `trickleMs`
     };
     Kind kind = Kind::Stream;
 
@@ -41,13 +42,17 @@ struct Route {
 
     int status = 200;     // Status
     std::string location; // Status: Location header
-    std::string body;     // Status, Text, Body
+    std::string body;     // Status, Text, Body, Trickle
 
     bool contentLength = true;  // Body: announce the size, else the connection's end ends it
     std::size_t chunkBytes = 0; // Body: send in pieces of this size (0: at once)...
     int chunkIntervalMs = 0;    // ...this many milliseconds apart
     std::size_t stallAfterBytes = std::string::npos; // Body: then nothing more, connection open
     std::string extraHeaders; // Body, Status: more header lines, each ended by CR LF
+
+    std::size_t startAt = 0; // Stream: each connection's body begins this far into the file, as
+                             // a live burst begins anywhere in a frame
+    int trickleMs = 0;       // Trickle: pause before each byte
 };
 
 class StreamServer {
@@ -71,6 +76,8 @@ public:
     int TotalRequests() const;
     // The head (request line and header lines) of the last request for a path; empty if none.
     std::string LastRequestHead(const std::string& path) const;
+    // Cuts every connection being served, as a station going off the air does.
+    void DropConnections();
 
 private:
     void AcceptLoop();
@@ -78,6 +85,7 @@ private:
     void ServeStream(int fd, const Route& route, bool wantsMeta, int connection,
                      const std::string& path);
     void ServeGarbage(int fd, const Route& route);
+    void ServeTrickle(int fd, const Route& route);
     bool SendAll(int fd, std::string_view data);
     bool Stopping() const { return FStop.load(); }
 

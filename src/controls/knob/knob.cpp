@@ -1,6 +1,10 @@
 #include "controls/knob/knob.h"
 
 #include "controls/knob/ezline.h"
+
+#include <algorithm>
+#include <climits>
+
 #include "controls/knob/knob_model.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -301,4 +305,18 @@ void TKnob::KeyDown(unsigned short& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     if (auto target = knob::KeyTarget(Key, FPosition, FMin, FMax, FPageSize))
         SetParams(*target, FMin, FMax);
+}
+
+bool TKnob::DoMouseWheel(TShiftState Shift, int WheelDelta, int /*X*/, int /*Y*/) {
+    constexpr int kNotch = 120;
+    FWheelRemainder += WheelDelta;
+    const int notches = FWheelRemainder / kNotch;
+    FWheelRemainder -= notches * kNotch;
+    if (notches != 0) {
+        const int step = (Shift & ssCtrl) ? FPageSize : 1;
+        const long long target =
+            static_cast<long long>(FPosition) + static_cast<long long>(notches) * step;
+        SetParams(static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX)), FMin, FMax);
+    }
+    return true;
 }

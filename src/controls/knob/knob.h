@@ -73,6 +73,10 @@ public:
     bool Dragging() const { return FDragging; }
     knob::TEZLine& LineRenderer() { return *FLineRenderer; }
 
+    // A notch away from the user turns up by one (by PageSize with Ctrl), as the arrow and
+    // page keys do; fine-grained wheels add up to whole notches.
+    bool DoMouseWheel(vcl::TShiftState Shift, int WheelDelta, int X, int Y) override;
+
 protected:
     void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
     void CreateWnd() override;
@@ -107,6 +111,8 @@ protected:
     bool FFaceReady = false;
 
 private:
+    // Wheel movement short of a whole notch, kept for the next event.
+    int FWheelRemainder = 0;
     void SetParams(int APosition, int AMin, int AMax);
     void UpdateScale();
     void UpdateAngle();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,13 +15,18 @@ namespace orvanta::bass {
 struct Tuning {
     // An open or a read that sees no data this long gives up.
     std::chrono::milliseconds noDataTimeout{5000};
-    // Creating a stream never holds the caller longer than this, playlists included.
-    std::chrono::milliseconds createLimit{10000};
-    // Back-off between reconnects of a dropped live stream: doubles from first up to max.
+    // Creating a stream never holds the caller longer than this, playlists and host lookups
+    // included; each reconnect attempt has the same limit.
+    std::chrono::milliseconds createLimit{5000};
+    // A dropped live stream is tried again for as long as it is not freed: first this long after
+    // the drop, then every `reconnectQuick` (start to start) while the drop is younger than
+    // `reconnectQuickFor`, then every `reconnectPeriod`.
     std::chrono::milliseconds reconnectFirst{1000};
-    std::chrono::milliseconds reconnectMax{30000};
-    // Consecutive reconnect attempts that deliver no audio before the stream is given up.
-    int reconnectAttempts = 6;
+    std::chrono::milliseconds reconnectQuick{1000};
+    std::chrono::milliseconds reconnectQuickFor{15000};
+    std::chrono::milliseconds reconnectPeriod{10000};
+    // Resolves a host name, blocking as long as it takes; empty: the system resolver.
+    std::function<bool(const std::string& host)> hostLookup;
 };
 
 // Applies to streams created afterwards.

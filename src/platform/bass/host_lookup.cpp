@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@ extern "C" {
 namespace orvanta::bass {
 
 namespace {
+
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 bool SystemLookup(const std::string& host) {
     addrinfo hints{};
@@ -45,7 +48,8 @@ std::string UrlHost(const std::string& url) {
 }
 
 bool HostResolvesWithin(const std::string& host, std::chrono::milliseconds limit,
-                        std::function<bool(const std::string&)> lookup) {
+                        std::function<bool(const std::string&)> lookup,
+                        std::function<bool()> stop) {
     if (host.empty())
         return false;
     if (IsNumeric(host))
@@ -69,8 +73,12 @@ bool HostResolvesWithin(const std::string& host, std::chrono::milliseconds limit
         state->done.notify_all();
     }).detach();
 
+    // Checked in short steps so freeing the stream need not wait for the resolver.
+    const auto end = std::chrono::steady_clock::now() + limit;
     std::unique_lock guard(state->lock);
-    state->done.wait_for(guard, limit, [&] { return state->finished; });
+    while (!state->finished && std::chrono::steady_clock::now() < end && !(stop && stop()))
+        state->done.wait_for(guard, std::min<std::chrono::steady_clock::duration>(
+                                        kStopPoll, end - std::chrono::steady_clock::now()));
     return state->finished && state->resolved;
 }
 

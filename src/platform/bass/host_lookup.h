@@ -10,10 +10,11 @@
 namespace orvanta::bass {
 
 // True when `host` resolves within `limit`. Numeric addresses answer at once. `lookup` does the
-// resolving (getaddrinfo unless a test gives another); after the limit it is left to finish on
-// its own.
+// resolving (getaddrinfo unless a test gives another); after the limit, or once `stop` says so,
+// it is left to finish on its own.
 bool HostResolvesWithin(const std::string& host, std::chrono::milliseconds limit,
-                        std::function<bool(const std::string&)> lookup = {});
+                        std::function<bool(const std::string&)> lookup = {},
+                        std::function<bool()> stop = {});
 
 // The host part of an http(s) URL, or empty when it has none.
 std::string UrlHost(const std::string& url);

@@ -9,16 +9,26 @@
 
 #include "platform/bass/ffmpeg_ptr.h"
 #include "platform/bass/io_guard.h"
+#include "platform/bass/request_budget.h"
 
 namespace orvanta::bass {
 
 class MediaSource {
 public:
-    // Connects and probes `url` (already checked by NormalizeStreamUrl). On failure returns
-    // nothing and puts FFmpeg's error code in `error`.
+    enum class Demuxing {
+        ByContentType, // the server's Content-Type names the format; the bytes are probed only
+                       // when it names none the engine knows
+        Probe,         // the bytes are probed whatever the server says
+    };
+
+    // Connects to `url` (already checked by NormalizeStreamUrl) and reads its stream
+    // parameters. On failure returns nothing and puts FFmpeg's error code in `error`.
     static std::unique_ptr<MediaSource> Open(const std::string& url, int rate, IoGuard& guard,
-                                             int& error);
+                                             int& error,
+                                             Demuxing demuxing = Demuxing::ByContentType);
     ~MediaSource();
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
 
     // Appends the next decoded frames to `out`; returns how many (0: a packet gave nothing yet),
     // or a negative FFmpeg error when the connection or the stream has ended.
@@ -33,11 +43,19 @@ public:
 
 private:
     MediaSource(IoGuard& guard, int rate);
+    // The demuxer the bytes look like: a failed probe is tried once more on a larger window.
+    int Probe(const std::string& url, const AVInputFormat*& format);
     int Setup();
     int Append(const AVFrame& frame, std::vector<float>& out);
+    // False once the decoder has failed too often without ever giving audio.
+    bool Tolerate();
 
     IoGuard& FGuard;
     const int FRate;
+    // The connection is ours, not the demuxer's, so it is closed only after the guard stopped
+    // looking at it (FWatch, declared last, goes first).
+    AvioPtr FIo;
+    RequestBudget FBudget;
     FormatContextPtr FFormat;
     CodecContextPtr FCodec;
     SwrPtr FSwr;
@@ -46,12 +64,15 @@ private:
     int FStream = -1;
     bool FDraining = false;
     int FEndError = 0;
+    bool FDecodedAny = false;
+    int FFailuresBeforeAudio = 0;
     // What the resampler was set up for; a change mid-stream (chained Ogg) sets it up anew.
     int FSwrFormat = -1;
     int FSwrRate = 0;
     AVChannelLayout FSwrLayout{};
     int FSwrOutChannels = 0;
     std::vector<float> FConverted;
+    std::optional<IoGuard::Watching> FWatch;
 };
 
 // Reads at most `limit` bytes of a small text resource (a playlist) under the same protocol
@@ -60,5 +81,8 @@ std::optional<std::string> FetchText(const std::string& url, IoGuard& guard, std
                                      int& error);
 
 bool IsClientError(int ffmpegError);
+
+// The server answered, but with nothing the chosen demuxer could find audio in.
+bool IsUnrecognizedMedia(int ffmpegError);
 
 } // namespace orvanta::bass

@@ -1,25 +1,19 @@
 #include "platform/bass/reconnect_policy.h"
 
-#include <algorithm>
-
 namespace orvanta::bass {
 
-ReconnectPolicy::ReconnectPolicy(std::chrono::milliseconds first, std::chrono::milliseconds max,
-                                 int maxFailedAttempts)
-    : FFirst(first), FMax(std::max(first, max)), FMaxFailed(maxFailedAttempts), FDelay(first) {}
+ReconnectPolicy::ReconnectPolicy(std::chrono::milliseconds first, std::chrono::milliseconds quick,
+                                 std::chrono::milliseconds quickFor,
+                                 std::chrono::milliseconds period)
+    : FFirst(first), FQuick(quick), FQuickFor(quickFor), FPeriod(period) {}
 
-bool ReconnectPolicy::ShouldRetry(bool deliveredAudio, bool clientError) {
-    if (clientError)
-        return false;
-    if (deliveredAudio) {
-        FFailed = 0;
-        FDelay = FFirst;
-        return true;
-    }
-    if (++FFailed >= FMaxFailed)
-        return false;
-    FDelay = std::min(FDelay * 2, FMax);
-    return true;
+void ReconnectPolicy::Dropped(Clock::time_point when) {
+    FDropped = when;
+    FNext = when + FFirst;
+}
+
+void ReconnectPolicy::Failed(Clock::time_point start) {
+    FNext = start + (start - FDropped < FQuickFor ? FQuick : FPeriod);
 }
 
 } // namespace orvanta::bass

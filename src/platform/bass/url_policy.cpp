@@ -37,9 +37,10 @@ std::optional<std::string> NormalizeStreamUrl(std::string_view url) {
         return std::nullopt;
     if (url.size() == schemeEnd || url[schemeEnd] == '/')
         return std::nullopt;
-    std::string out;
+    // FFmpeg knows its protocols by their lower-case names only.
+    std::string out = schemeEnd == 7 ? "http://" : "https://";
     out.reserve(url.size());
-    for (char c : url) {
+    for (char c : url.substr(schemeEnd)) {
         const auto u = static_cast<unsigned char>(c);
         if (c == ' ')
             out += "%20";

@@ -12,8 +12,9 @@ namespace orvanta::bass {
 // (redirects, HLS segments, encrypted segments).
 inline constexpr char kProtocolWhitelist[] = "http,https,tls,tcp,crypto";
 
-// The URL ready for FFmpeg: trimmed, inner spaces escaped; nothing when it is not an http or
-// https URL with a host, or carries control characters (which would forge request headers).
+// The URL ready for FFmpeg: trimmed, scheme in lower case, inner spaces escaped; nothing when it is
+// not an http or https URL with a host, or carries control characters (which would forge request
+// headers).
 std::optional<std::string> NormalizeStreamUrl(std::string_view url);
 
 // `ref` taken relative to `base` the way a browser would (absolute, scheme-relative,

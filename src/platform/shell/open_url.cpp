@@ -6,7 +6,11 @@
 namespace shell {
 
 void OpenUrl(const std::string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    if (url.empty())
+        return;
+    const QString text = QString::fromStdString(url);
+    // A path names a file shown the default way (a README in the browser or a viewer).
+    QDesktopServices::openUrl(text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text));
 }
 
 } // namespace shell

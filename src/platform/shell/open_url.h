@@ -5,7 +5,8 @@
 
 namespace shell {
 
-// Hands the address to the desktop; failures are the desktop's business and are not reported.
+// Hands the address (or an absolute file path) to the desktop; failures, a missing browser
+// included, are the desktop's business and are not reported. An empty address does nothing.
 void OpenUrl(const std::string& url);
 
 } // namespace shell

@@ -105,7 +105,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
-    FTerminationWatch.reset();
+    FTerminationWatch.reset(); // no signal may reach forms that are going
     // Forms go last created first, each with its OnDestroy, while the others still exist.
     DestroyComponents();
     if (Application == this)
@@ -117,24 +117,15 @@ void TApplication::Initialize() {
     if (previous)
         SetDialogPresenter(std::move(previous)); // a recorder (or our own presenter) stays
     InstallScreenFileDialogs();
-    // A log-out while the windows are still being created must not end the program unsaved:
-    // the signal waits for the event loop.
-    WatchTermination();
+    if (!FTerminationWatch)
+        FTerminationWatch = std::make_unique<TerminationWatch>([this] { TerminationRequested(); });
 }
 
-void TApplication::WatchTermination() {
-    if (FTerminationWatch)
-        return;
-    // A termination request closes the main form as its close box would: settings are saved,
-    // and a refused save keeps the program running like any other failed close. One that comes
-    // before the main loop (during a box the start-up shows, say) waits for it: the main form
-    // cannot close before it is complete.
-    FTerminationWatch = std::make_unique<TerminationWatch>([this] {
-        if (!FRunning)
-            FCloseRequested = true;
-        else if (FMainForm)
-            FMainForm->Close();
-    });
+void TApplication::TerminationRequested() {
+    if (FRunning && FMainForm)
+        FMainForm->Close();
+    else
+        FTerminationPending = true;
 }
 
 void TApplication::SetTitle(const std::string& value) {
@@ -193,19 +184,19 @@ void TApplication::LeaveLoop(void* loop) {
 }
 
 void TApplication::Run() {
+    // A termination request closes the main form as its close box would: settings are saved,
+    // and a refused save keeps the program running like any other failed close.
+    if (!FTerminationWatch)
+        FTerminationWatch = std::make_unique<TerminationWatch>([this] { TerminationRequested(); });
     if (FMainForm)
         Guarded([this] { FMainForm->Show(); });
+    FRunning = true;
+    if (FTerminationPending && FMainForm) {
+        FTerminationPending = false;
+        Guarded([this] { FMainForm->Close(); });
+    }
     if (FTerminated)
         return;
-    WatchTermination();
-    FRunning = true;
-    if (FCloseRequested)
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
-            Guarded([this] {
-                if (FMainForm)
-                    FMainForm->Close();
-            });
-        });
     QEventLoop loop;
     EnterLoop(&loop);
     loop.exec();

@@ -24,8 +24,10 @@ public:
     // Destroys the forms, last created first, and clears the global Application.
     ~TApplication() override;
 
-    // Installs the on-screen message boxes (kept out when a test already installed a recorder),
-    // and from here on a termination signal closes the main form once the event loop runs.
+    // Installs the on-screen message boxes and file dialogs (kept out when a test already
+    // installed a recorder), and starts watching for termination signals, so a log-out while
+    // the windows are still being created closes the main form once it is shown instead of
+    // killing the process.
     void Initialize();
 
     const std::string& Title() const { return FTitle; }
@@ -73,7 +75,8 @@ private:
     void ReleaseForm(TForm* form);
     void EnterLoop(void* loop);
     void LeaveLoop(void* loop);
-    void WatchTermination();
+    // A termination signal: the main form closes as by its close box once it has been shown.
+    void TerminationRequested();
 
     std::string FTitle;
     TForm* FMainForm = nullptr;
@@ -82,8 +85,8 @@ private:
     std::vector<void*> FLoops;
     bool FTerminated = false;
     std::unique_ptr<TerminationWatch> FTerminationWatch;
-    bool FRunning = false;        // the main loop has started
-    bool FCloseRequested = false; // a termination signal came before it
+    bool FTerminationPending = false;
+    bool FRunning = false;
 };
 
 extern TApplication* Application;

@@ -259,6 +259,10 @@ TColor TControl::EffectiveColor() const {
     return FColor;
 }
 
+bool TControl::DoMouseWheel(TShiftState, int, int, int) {
+    return false;
+}
+
 void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;

@@ -263,6 +263,10 @@ public:
     // The Qt peer (for the layer's own code and the few screen peers outside it).
     QWidget* Widget() const { return FWidget; }
 
+    // The mouse wheel turned over the control: WheelDelta in 120ths of a notch, positive away
+    // from the user; X, Y in client pixels. True when the control used it.
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
+
 protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);

@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,6 +85,20 @@ protected:
         painter.drawImage(0, 0, ImageView(PeerAccess::Backing(FControl)));
     }
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void wheelEvent(QWheelEvent* event) override {
+        if (!FControl)
+            return QWidget::wheelEvent(event);
+        const int delta = event->angleDelta().y();
+        const QPoint at = event->position().toPoint();
+        const TShiftState shift = ShiftState(event->modifiers(), event->buttons());
+        TCustomControl* control = FControl;
+        bool used = false;
+        Guarded([&] { used = control->DoMouseWheel(shift, delta, at.x(), at.y()); });
+        if (used)
+            event->accept();
+        else
+            QWidget::wheelEvent(event);
+    }
 
 private:
     TCustomControl* FControl;

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,41 +107,42 @@ protected:
                     Guarded([f] { f->WMSysCommand(SC_MINIMIZE); });
             });
         } else {
+            const bool wasMinimized = form->FWindowState == wsMinimized;
             form->FWindowState = (windowState() & Qt::WindowMaximized) ? wsMaximized : wsNormal;
+            // Brought back from the task bar or the window list: the form hears it as the
+            // restore command, so it can bring back what it hid with the minimise.
+            if (wasMinimized && isVisible())
+                Guarded([form] { form->WMSysCommand(SC_RESTORE); });
         }
     }
 
 private:
     void Report(bool byUser) {
         TForm* form = FForm;
-        if (form->UpdateMargins() && !byUser) {
-            // The real frame is known now: keep the outer position the program asked for.
-            Applying = true;
-            form->ApplyBounds();
-            Applying = false;
-        }
-        const TFrameMargins m = form->FrameMargins();
-        const QRect g = geometry();
-        int left = g.x() - m.Left;
-        int top = g.y() - m.Top;
-        const int width = g.width() + m.Left + m.Right;
-        const int height = g.height() + m.Top + m.Bottom;
+        // The real frame may have become known: the client area keeps its size, so the outer
+        // size follows the frame; the position is the frame's and needs no correction.
+        form->UpdateMargins();
+        const QRect f = frameGeometry();
+        int left = f.x();
+        int top = f.y();
         if (byUser && form->ScreenSnap()) {
             if (QScreen* screen = this->screen()) {
                 const QRect a = screen->availableGeometry();
                 const TPoint p = SnapToWorkArea(
-                    Rect(left, top, left + width, top + height),
+                    Rect(left, top, left + form->Width(), top + form->Height()),
                     Rect(a.left(), a.top(), a.right() + 1, a.bottom() + 1), form->SnapBuffer());
                 if (p.X != left || p.Y != top) {
                     left = p.X;
                     top = p.Y;
                     Applying = true;
-                    move(left + m.Left, top + m.Top);
+                    move(left, top); // a top-level's move places its frame
                     Applying = false;
                 }
             }
         }
-        Guarded([&] { detail::PeerAccess::StoreBounds(form, left, top, width, height); });
+        Guarded([&] {
+            detail::PeerAccess::StoreBounds(form, left, top, form->Width(), form->Height());
+        });
     }
 
     TForm* FForm;
@@ -191,6 +195,35 @@ TFrameMargins TForm::EstimatedMargins() const {
         // Caption bar and thin frame as the classic frame measures them.
         return {3, 3 + 26, 3, 3};
     }
+}
+
+void TForm::UpdateBoundsFromScreen() {
+    if (!FWidget || !FWidget->isVisible())
+        return;
+    // Until the window manager has told the frame's size, the client's place says nothing
+    // sure about the frame's.
+    if (FBorderStyle != bsNone && FWidget->frameGeometry() == FWidget->geometry())
+        return;
+    UpdateMargins();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t* c = x11->connection();
+    if (!c)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    const auto window = static_cast<xcb_window_t>(FWidget->winId());
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr);
+    if (!reply)
+        return;
+    const int left = reply->dst_x - FMargins.Left;
+    const int top = reply->dst_y - FMargins.Top;
+    std::free(reply);
+    if (left != FLeft || top != FTop)
+        Guarded([&] { detail::PeerAccess::StoreBounds(this, left, top, FWidth, FHeight); });
 }
 
 TFrameMargins TForm::FrameMargins() const {
@@ -246,14 +279,18 @@ void TForm::ApplyBounds() {
     } else {
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(cw, ch);
     }
-    w->setGeometry(FLeft + m.Left, FTop + m.Top, cw, ch);
+    // Left/Top are the frame's corner. Moving a top-level window places its frame, so the
+    // window manager puts the frame exactly there whatever its size, known or not yet.
+    w->move(FLeft, FTop);
     w->Applying = false;
 }
 
 void TForm::ApplyVisible() {
     if (!FWidget)
         return;
+    auto* w = static_cast<FormWidget*>(FWidget);
     if (FVisible && !FWidget->isVisible()) {
         if (!FShownOnce && (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
                             FPosition == poMainFormCenter)) {
@@ -264,18 +301,28 @@ void TForm::ApplyVisible() {
             }
         }
         FShownOnce = true;
+        // A window hidden while the window manager had it iconified (the minimise box of a
+        // form that hides instead) comes back as it was, not iconified. Cleared only now, while
+        // it is unmapped, so the window manager is not asked to map it first.
+        if (FWindowState != wsMinimized && (FWidget->windowState() & Qt::WindowMinimized)) {
+            w->ApplyingState = true;
+            FWidget->setWindowState(FWidget->windowState() & ~Qt::WindowMinimized);
+            w->ApplyingState = false;
+        }
         ApplyBounds();
+        // What the window reports while it is being created is not a move by anybody.
+        w->Applying = true;
         FWidget->show();
+        w->Applying = false;
         ApplyOpacity();
         UpdateMargins();
-        if (FWidget->geometry().topLeft() != QPoint(FLeft + FMargins.Left, FTop + FMargins.Top))
+        // A platform that adds its frame only when the window is created has put the client
+        // area, not the frame, at the place asked for.
+        if (FWidget->frameGeometry().topLeft() != QPoint(FLeft, FTop))
             ApplyBounds();
     } else if (!FVisible && FWidget->isVisible()) {
         FWidget->hide();
     }
-    // A form hidden in answer to the minimise box comes back as it was, not minimised.
-    if (!FVisible && FWindowState != wsMinimized && (FWidget->windowState() & Qt::WindowMinimized))
-        FWidget->setWindowState(FWidget->windowState() & ~Qt::WindowMinimized);
 }
 
 void TForm::ApplyCaption() {

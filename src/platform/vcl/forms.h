@@ -60,6 +60,10 @@ public:
     int ClientHeight() const override;
     void SetClientSize(int AWidth, int AHeight) override;
     TFrameMargins FrameMargins() const;
+    // Takes the frame's place on the screen from the window system. A window manager dragging
+    // a window by its title bar tells the window nothing until the button is released; who
+    // needs to follow the drag asks here.
+    void UpdateBoundsFromScreen();
 
     // Becoming visible shows the window, then fires OnShow; hiding fires OnHide.
     void SetVisible(bool value) override;

@@ -62,7 +62,8 @@ void TMenuItem::SetDefault(bool value) {
 void TMenuItem::ApplyState() {
     QAction& action = FPeer->Action;
     action.setSeparator(IsLine());
-    action.setText(detail::ToQString(FCaption));
+    // A separator with text is drawn as a titled section: the "-" would show beside the line.
+    action.setText(IsLine() ? QString() : detail::ToQString(FCaption));
     action.setEnabled(FEnabled);
     action.setVisible(FVisible);
     action.setCheckable(FChecked);

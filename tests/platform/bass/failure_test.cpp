@@ -87,9 +87,10 @@ Route Made(Route::Kind kind, int status = 200, std::string body = {}) {
 }
 
 TEST_F(FailureTest, BadStationsGiveZeroWithinTheTimeOut) {
-    // Garbage at a station's pace fills the probe in about three seconds; a stall is the
-    // no-data case below.
-    const auto limit = bass::CurrentTuning().noDataTimeout;
+    // Garbage at a station's pace fills a demuxer's window in about three seconds and then gets
+    // a second, probed, connection, which the create limit cuts short; a stall is the no-data
+    // case below.
+    const auto limit = bass::CurrentTuning().createLimit + milliseconds(500);
     const BadStation stations[] = {
         {"404", Made(Route::Kind::Status, 404, "no such mount")},
         {"403", Made(Route::Kind::Status, 403)},

@@ -8,30 +8,57 @@ namespace orvanta::bass {
 namespace {
 
 using std::chrono::milliseconds;
+using Clock = ReconnectPolicy::Clock;
 
-TEST(ReconnectPolicyTest, BackOffDoublesUpToTheCapThenGivesUp) {
-    ReconnectPolicy policy(milliseconds(1000), milliseconds(30000), 6);
-    ASSERT_TRUE(policy.ShouldRetry(true, false)); // a playing station dropped
-    std::vector<long> delays{policy.Delay().count()};
-    while (policy.ShouldRetry(false, false))
-        delays.push_back(policy.Delay().count());
-    EXPECT_EQ(delays, (std::vector<long>{1000, 2000, 4000, 8000, 16000, 30000}));
+// Attempt start times (ms after the drop) of a station that stays away.
+std::vector<long> Attempts(ReconnectPolicy& policy, long untilMs) {
+    const Clock::time_point t0{};
+    policy.Dropped(t0);
+    std::vector<long> starts;
+    for (;;) {
+        const Clock::time_point start = policy.Next();
+        const long ms = std::chrono::duration_cast<milliseconds>(start - t0).count();
+        if (ms > untilMs)
+            return starts;
+        starts.push_back(ms);
+        policy.Failed(start);
+    }
 }
 
-TEST(ReconnectPolicyTest, AudioResetsTheBackOffAndClientErrorsEndAtOnce) {
-    ReconnectPolicy policy(milliseconds(100), milliseconds(1000), 3);
-    ASSERT_TRUE(policy.ShouldRetry(false, false));
-    ASSERT_TRUE(policy.ShouldRetry(false, false));
-    EXPECT_EQ(policy.Delay(), milliseconds(400));
-    ASSERT_TRUE(policy.ShouldRetry(true, false));
-    EXPECT_EQ(policy.Delay(), milliseconds(100));
-    // The failure count starts over too.
-    EXPECT_TRUE(policy.ShouldRetry(false, false));
-    EXPECT_TRUE(policy.ShouldRetry(false, false));
-    EXPECT_FALSE(policy.ShouldRetry(false, false));
+TEST(ReconnectPolicyTest, QuickWhileTheDropIsYoungThenSteadyForever) {
+    ReconnectPolicy policy(milliseconds(1000), milliseconds(2000), milliseconds(15000),
+                           milliseconds(10000));
+    EXPECT_EQ(Attempts(policy, 60000),
+              (std::vector<long>{1000, 3000, 5000, 7000, 9000, 11000, 13000, 15000, 25000, 35000,
+                                 45000, 55000}));
+    // It never stops: an hour later there is still a next attempt one period on.
+    const Clock::time_point late = Clock::time_point{} + std::chrono::hours(1);
+    policy.Failed(late);
+    EXPECT_EQ(policy.Next(), late + milliseconds(10000));
+}
 
-    ReconnectPolicy strict(milliseconds(100), milliseconds(1000), 3);
-    EXPECT_FALSE(strict.ShouldRetry(true, true));
+TEST(ReconnectPolicyTest, PeriodCountsFromTheStartOfTheAttempt) {
+    // An attempt that hangs for its whole no-data time does not push the next one back.
+    ReconnectPolicy policy(milliseconds(1000), milliseconds(2000), milliseconds(15000),
+                           milliseconds(10000));
+    const Clock::time_point t0{};
+    policy.Dropped(t0);
+    policy.Failed(t0 + milliseconds(20000));
+    EXPECT_EQ(policy.Next(), t0 + milliseconds(30000));
+}
+
+TEST(ReconnectPolicyTest, ADropAfterPlayingAgainStartsTheQuickAttemptsAfresh) {
+    ReconnectPolicy policy(milliseconds(1000), milliseconds(2000), milliseconds(15000),
+                           milliseconds(10000));
+    const Clock::time_point t0{};
+    policy.Dropped(t0);
+    policy.Failed(t0 + milliseconds(40000));
+    EXPECT_EQ(policy.Next(), t0 + milliseconds(50000));
+    // It came back at 50 s, played, and dropped again at 70 s.
+    policy.Dropped(t0 + milliseconds(70000));
+    EXPECT_EQ(policy.Next(), t0 + milliseconds(71000));
+    policy.Failed(t0 + milliseconds(71000));
+    EXPECT_EQ(policy.Next(), t0 + milliseconds(73000));
 }
 
 } // namespace

@@ -139,6 +139,82 @@ TEST_F(SourceTest, HlsPlaysThroughItsSegments) {
     EXPECT_GE(server.Requests("/hls/hls_tone0.ts"), 1);
 }
 
+TEST_F(SourceTest, LiveBurstCutAtEveryOffsetOfAFramePlays) {
+    // An Icecast burst starts wherever the mount's queue was cut. 128 kbps at 44.1 kHz makes
+    // frames of 417 or 418 bytes; some cut points look like an image or a video stream to a
+    // probe of the first bytes, so the server's Content-Type must decide.
+    Route route = LiveTone();
+    for (std::size_t offset = 0; offset < 418; ++offset) {
+        route.startAt = offset;
+        server.Add("/cut.mp3", route);
+        const HSTREAM stream = Create("/cut.mp3");
+        EXPECT_NE(stream, 0u) << "burst cut at " << offset;
+        BASS_StreamFree(stream);
+    }
+}
+
+TEST_F(SourceTest, StationsWithoutAFittingContentTypeAreProbed) {
+    struct Case {
+        const char* contentType; // "": no Content-Type at all
+        const char* file;
+        double frequency;
+        int connections; // a wrong type costs one more, probed, connection
+    };
+    const Case cases[] = {
+        {"", "tone_1k_stereo.mp3", 1000, 1},
+        {"application/octet-stream", "tone_660.ogg", 660, 1},
+        {"text/html", "tone_880.opus", 880, 1},
+        {"audio/mpeg", "tone_440_mono.aac", 440, 2},
+    };
+    for (const Case& c : cases) {
+        Route route;
+        route.file = Fixture(c.file);
+        route.contentType = c.contentType;
+        const std::string path = std::string("/typed_") + c.file;
+        server.Add(path, route);
+        const HSTREAM stream = Create(path);
+        ASSERT_NE(stream, 0u) << c.contentType << " " << c.file;
+        EXPECT_EQ(server.Requests(path), c.connections) << c.contentType << " " << c.file;
+        ASSERT_TRUE(BASS_ChannelPlay(stream, FALSE));
+        Play(600);
+        EXPECT_NEAR(ZeroCrossingFrequency(Tail(200), kRate), c.frequency, c.frequency * 0.02)
+            << c.contentType << " " << c.file;
+        BASS_StreamFree(stream);
+    }
+}
+
+TEST_F(SourceTest, PlaylistsNamingThemselvesCostABoundedNumberOfRequests) {
+    // Each HLS playlist names itself: as its only segment, or as its only variant.
+    server.Add("/self.m3u8", TextRoute("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nself.m3u8\n",
+                                       "application/vnd.apple.mpegurl"));
+    server.Add("/master.m3u8",
+               TextRoute("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nmaster.m3u8\n",
+                         "application/vnd.apple.mpegurl"));
+    // A .pls naming itself and twenty playlists that each name themselves.
+    std::string list = "[playlist]\nFile1=/self.pls\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "/p" + std::to_string(i) + ".pls";
+        list += "File" + std::to_string(i + 2) + "=" + name + "\n";
+        server.Add(name, TextRoute("[playlist]\nFile1=" + name + "\n", "audio/x-scpls"));
+    }
+    server.Add("/self.pls", TextRoute(list, "audio/x-scpls"));
+
+    const auto limit = bass::CurrentTuning().createLimit + std::chrono::milliseconds(500);
+    for (const char* path : {"/self.m3u8", "/master.m3u8"}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Create(path), 0u) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, limit) << path;
+        // Eight at once, then two a second, for at most the create limit.
+        EXPECT_LE(server.Requests(path), 20) << path;
+    }
+    EXPECT_EQ(Create("/self.pls"), 0u);
+    int fetched = server.Requests("/self.pls");
+    for (int i = 0; i < 20; ++i)
+        fetched += server.Requests("/p" + std::to_string(i) + ".pls");
+    EXPECT_EQ(server.Requests("/self.pls"), 1);
+    EXPECT_LE(fetched, 8);
+}
+
 TEST_F(SourceTest, RedirectsAreFollowed) {
     Route redirect;
     redirect.kind = Route::Kind::Status;

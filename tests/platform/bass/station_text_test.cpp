@@ -1,6 +1,7 @@
 // Station addresses, playlists and ICY tags: the text the engine takes from outside.
 #include <gtest/gtest.h>
 
+#include "platform/bass/demuxer_choice.h"
 #include "platform/bass/icy_tags.h"
 #include "platform/bass/playlist.h"
 #include "platform/bass/url_policy.h"
@@ -15,7 +16,9 @@ TEST(UrlPolicyTest, OnlyHttpAndHttpsWithAHostAreAccepted) {
     };
     const Case cases[] = {
         {"http://radio.example/stream", "http://radio.example/stream"},
-        {"HTTPS://radio.example:8443/a.mp3", "HTTPS://radio.example:8443/a.mp3"},
+        // FFmpeg knows only the lower-case scheme; the rest keeps its case.
+        {"HTTPS://radio.example:8443/a.mp3", "https://radio.example:8443/a.mp3"},
+        {"HtTp://Radio.Example/Live", "http://Radio.Example/Live"},
         {"  http://radio.example/live\r\n", "http://radio.example/live"}, // list-file line ends
         {"http://radio.example/my station", "http://radio.example/my%20station"},
         {"file:///etc/passwd", nullptr},
@@ -39,6 +42,35 @@ TEST(UrlPolicyTest, OnlyHttpAndHttpsWithAHostAreAccepted) {
         } else {
             EXPECT_FALSE(got.has_value()) << c.url;
         }
+    }
+}
+
+TEST(DemuxerChoiceTest, ServersContentTypeNamesTheDemuxer) {
+    struct Case {
+        const char* type;
+        const char* demuxer; // nullptr: probe the bytes
+    };
+    const Case cases[] = {
+        {"audio/mpeg", "mp3"},
+        {"Audio/MPEG; charset=UTF-8", "mp3"},
+        {" audio/aacp ", "aac"},
+        {"audio/aac", "aac"},
+        {"application/ogg", "ogg"},
+        {"audio/ogg", "ogg"},
+        {"audio/x-flac", "flac"},
+        {"audio/mpegurl", nullptr}, // playlists are not read here
+        {"application/vnd.apple.mpegurl", nullptr},
+        {"application/octet-stream", nullptr},
+        {"text/html", nullptr},
+        {"audio/mpeg-x", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* got = DemuxerForContentType(c.type);
+        if (c.demuxer)
+            EXPECT_STREQ(got, c.demuxer) << c.type;
+        else
+            EXPECT_EQ(got, nullptr) << c.type;
     }
 }
 

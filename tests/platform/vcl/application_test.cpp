@@ -377,7 +377,10 @@ TEST(Forms, MinimisingGoesThroughTheSystemCommandHook) {
     Application->ProcessMessages();
     EXPECT_EQ(form->Minimised, 1);
     EXPECT_FALSE(form->Visible());
+    // Hidden, not minimised: shown again, it comes back as it was.
+    form->Show();
     EXPECT_FALSE(form->Widget()->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(form->WindowState(), wsNormal);
 }
 
 TEST(Forms, DefaultMinimiseSettlesWithoutBouncing) {
