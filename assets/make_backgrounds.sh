@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the settings window's and the add-station dialog's background pictures (ImageMagick).
+# Makes the background pictures of the settings window, the add-station dialog and the station
+# catalog (ImageMagick).
 # Light, quiet pictures, so that red and black text stays readable anywhere on them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,5 +19,6 @@ picture() {
 }
 
 picture settings.jpg 459 306 '#f3f1ec' '#d9dde6' "roundrectangle 3,3 455,302 9,9"
+picture catalog.jpg 560 344 '#f3f1ec' '#d9dde6' "roundrectangle 3,3 556,340 9,9"
 # Without a title bar, the dialog's frame runs along its very edge to show where it ends.
 picture add_station.jpg 237 158 '#eef2f8' '#cfd7e6' "rectangle 0,0 236,157"

@@ -6,6 +6,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/core/dialogs.h"
 #include "platform/vcl/core/files.h"
+#include "settings/catalog_form.h"
 #include "settings/form2.h"
 #include "settings/form3.h"
 #include "visual/companions.h"
@@ -21,6 +22,7 @@ void CreatePlayerWindows(TApplication& application) {
     application.CreateForm(f1);
     application.CreateForm(f2);
     application.CreateForm(Form8);
+    application.CreateForm(CatalogForm);
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {

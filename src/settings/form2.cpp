@@ -79,6 +79,8 @@ void TForm2::CreateControls() {
     ButtonLook(*BitBtn2, "Удалить");
     BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 270, 110, 79, 25);
     ButtonLook(*BitBtn3, "Обновление");
+    BitBtn5 = Make<TBitBtn>(this, "BitBtn5", 358, 110, 81, 25);
+    ButtonLook(*BitBtn5, "Каталог");
 
     GroupBox1 = Make<TGroupBox>(this, "GroupBox1", 18, 156, 199, 127);
     GroupBox1->SetCaption("Дополнительно");
@@ -106,6 +108,7 @@ void TForm2::CreateControls() {
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
     BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
+    BitBtn5->OnClick = [this](TObject* s) { BitBtn5Click(s); };
     ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
     ListBox2->OnClick = [this](TObject* s) { ListBox2Click(s); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };

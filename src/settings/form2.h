@@ -27,6 +27,7 @@ public:
     vcl::TBitBtn* BitBtn1; // "Сохранить"
     vcl::TBitBtn* BitBtn2; // "Удалить"
     vcl::TBitBtn* BitBtn3; // "Обновление"
+    vcl::TBitBtn* BitBtn5; // "Каталог"
     vcl::TGroupBox* GroupBox1;
     vcl::TCheckBox* CheckBox1; // start at log-on
     vcl::TCheckBox* CheckBox5; // autoplay
@@ -52,6 +53,7 @@ public:
     void BitBtn2Click(vcl::TObject* Sender);
     void BitBtn3Click(vcl::TObject* Sender);
     void BitBtn4Click(vcl::TObject* Sender);
+    void BitBtn5Click(vcl::TObject* Sender);
     void ListBox1Click(vcl::TObject* Sender);
     void ListBox2Click(vcl::TObject* Sender);
     void Timer1Timer(vcl::TObject* Sender);

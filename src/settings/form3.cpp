@@ -1,27 +1,13 @@
 // The add-station dialog's controls and its two buttons.
 #include "settings/form3.h"
 
-#include <algorithm>
-
 #include "platform/vcl/core/dialogs.h"
 #include "platform/vcl/form_builder.h"
-#include "settings/form2.h"
-#include "settings/main_window_link.h"
+#include "settings/station_lists.h"
 
 using namespace vcl;
 
 TForm3* Form3 = nullptr;
-
-namespace {
-// A line break or NUL inside an entry would split or end it in the list files and put every
-// later name beside another station's URL; the rest stays exactly as typed.
-std::string AsOneLine(std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
-               text.end());
-    return text;
-}
-} // namespace
 
 TForm3::TForm3(TComponent* AOwner) : TForm(AOwner) {
     SetName("Form3");
@@ -76,17 +62,10 @@ void TForm3::FormShow(TObject* /*Sender*/) {
 }
 
 void TForm3::BitBtn1Click(TObject* /*Sender*/) {
-    const std::string name = AsOneLine(Edit1->Text());
-    const std::string url = AsOneLine(Edit2->Text());
-    if (name.empty() || url.empty())
-        return;
-    if (Form2) {
-        Form2->ListBox1->Items().Add(name);
-        Form2->ListBox2->Items().Add(url);
-    }
-    if (TMainWindowLink* player = MainWindowLink())
-        player->AppendStation(name, url);
-    MessageBox(Handle(), "Добавлено!", "Information", MB_OKCANCEL | MB_ICONINFORMATION);
+    // Line breaks and NULs go (they would split the entry in the list files); the rest stays
+    // exactly as typed.
+    if (AppendStationToLists(Edit1->Text(), Edit2->Text()))
+        MessageBox(Handle(), "Добавлено!", "Information", MB_OKCANCEL | MB_ICONINFORMATION);
 }
 
 void TForm3::BitBtn2Click(TObject* /*Sender*/) {

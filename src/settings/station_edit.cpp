@@ -4,6 +4,7 @@
 
 #include "platform/vcl/core/dialogs.h"
 #include "platform/vcl/core/files.h"
+#include "settings/catalog_form.h"
 #include "settings/form3.h"
 #include "settings/main_window_link.h"
 
@@ -50,4 +51,9 @@ void TForm2::BitBtn2Click(TObject* /*Sender*/) {
 void TForm2::BitBtn4Click(TObject* /*Sender*/) {
     if (Form3)
         Form3->ShowModal();
+}
+
+void TForm2::BitBtn5Click(TObject* /*Sender*/) {
+    if (CatalogForm)
+        CatalogForm->ShowModal();
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "player_fixture.h"
+#include "settings/catalog_form.h"
 
 namespace orvanta::test {
 namespace {
@@ -57,7 +58,8 @@ TEST_F(StartupTest, WindowSetComesUpHiddenInOrderUnderTheTitle) {
     StartPlayer();
     EXPECT_EQ(application->Title(), "Orvanta");
     ASSERT_NE(Form1, nullptr);
-    const std::vector<vcl::TForm*> expected = {Form1, Form2, Form3, f1, f2, Form8};
+    // The six windows in their order, then the station catalog.
+    const std::vector<vcl::TForm*> expected = {Form1, Form2, Form3, f1, f2, Form8, CatalogForm};
     EXPECT_EQ(application->Forms(), expected);
     EXPECT_EQ(application->MainForm(), Form1);
     for (vcl::TForm* form : expected)

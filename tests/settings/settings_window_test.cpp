@@ -76,6 +76,7 @@ TEST_F(SettingsWindowTest, WindowIsBuiltAsDesigned) {
         {Form2->BitBtn1, Form2, 102, 110, 75, 25, "Сохранить", 11, black},
         {Form2->BitBtn2, Form2, 186, 110, 75, 25, "Удалить", 11, black},
         {Form2->BitBtn3, Form2, 270, 110, 79, 25, "Обновление", 11, black},
+        {Form2->BitBtn5, Form2, 358, 110, 81, 25, "Каталог", 11, black},
         {Form2->GroupBox1, Form2, 18, 156, 199, 127, "Дополнительно", 13, red},
         {Form2->CheckBox1, Form2->GroupBox1, 12, 24, -1, 17, "Автозагрузка", 13, text},
         {Form2->CheckBox5, Form2->GroupBox1, 12, 42, -1, 17, "АвтоPlay", 13, text},
@@ -114,10 +115,10 @@ TEST_F(SettingsWindowTest, WindowIsBuiltAsDesigned) {
     EXPECT_EQ(Form2->ScrollBar1->Min(), 0);
     EXPECT_EQ(Form2->ScrollBar1->Max(), 150);
     EXPECT_EQ(Form2->ScrollBar1->PageSize(), 0);
-    // The place right of "Обновление" stays free for a later button.
+    // The place right of "Обновление" holds the catalog's button only.
     for (int i = 0; i < Form2->ControlCount(); ++i) {
         const TControl* c = Form2->Controls(i);
-        if (c == Form2->Image1)
+        if (c == Form2->Image1 || c == Form2->BitBtn5)
             continue;
         const bool covers = c->Left() < 358 + 75 && c->Left() + c->Width() > 358 &&
                             c->Top() < 110 + 25 && c->Top() + c->Height() > 110;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <optional>
 
 namespace orvanta::bass {
 
@@ -32,28 +33,71 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> ParsePls(const std::vector<std::string_view>& lines) {
+// The number after a .pls key's name ("file12" -> 12), when the key is that name and a number.
+std::optional<int> PlsIndex(std::string_view key, std::string_view name) {
+    if (!key.starts_with(name))
+        return std::nullopt;
+    int index = 0;
+    const char* first = key.data() + name.size();
+    const char* last = key.data() + key.size();
+    const auto [ptr, ec] = std::from_chars(first, last, index);
+    if (ec != std::errc() || ptr != last)
+        return std::nullopt;
+    return index;
+}
+
+std::vector<PlaylistEntry> ParsePls(const std::vector<std::string_view>& lines) {
     std::map<int, std::string> files;
+    std::map<int, std::string> titles;
     for (std::string_view line : lines) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
         const std::string key = Lower(TrimSpace(line.substr(0, eq)));
-        if (!key.starts_with("file"))
-            continue;
-        int index = 0;
-        const char* first = key.data() + 4;
-        const char* last = key.data() + key.size();
-        const auto [ptr, ec] = std::from_chars(first, last, index);
-        if (ec != std::errc() || ptr != last)
-            continue;
         const std::string_view value = TrimSpace(line.substr(eq + 1));
-        if (!value.empty())
-            files.emplace(index, std::string(value));
+        if (value.empty())
+            continue;
+        if (const auto index = PlsIndex(key, "file"))
+            files.emplace(*index, std::string(value));
+        else if (const auto titled = PlsIndex(key, "title"))
+            titles.emplace(*titled, std::string(value));
     }
-    std::vector<std::string> entries;
-    for (auto& [index, url] : files)
-        entries.push_back(std::move(url));
+    std::vector<PlaylistEntry> entries;
+    for (auto& [index, url] : files) {
+        const auto title = titles.find(index);
+        entries.push_back({std::move(url), title == titles.end() ? std::string() : title->second});
+    }
+    return entries;
+}
+
+// The title of "#EXTINF:<duration> [attributes],<title>": what follows the first comma outside
+// the attributes' quoted values.
+std::string ExtinfTitle(std::string_view line) {
+    line.remove_prefix(std::string_view("#EXTINF:").size());
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            return std::string(TrimSpace(line.substr(i + 1)));
+    }
+    return {};
+}
+
+std::vector<PlaylistEntry> ParseM3u(const std::vector<std::string_view>& lines) {
+    std::vector<PlaylistEntry> entries;
+    std::string title; // of the next entry
+    for (std::string_view line : lines) {
+        if (line.empty())
+            continue;
+        if (line.starts_with('#')) {
+            if (Lower(line.substr(0, 8)) == "#extinf:")
+                title = ExtinfTitle(line);
+            continue;
+        }
+        entries.push_back({std::string(line), std::move(title)});
+        title.clear();
+    }
     return entries;
 }
 
@@ -74,17 +118,18 @@ bool IsHlsPlaylist(std::string_view text) {
     return text.find("#EXT-X-") != std::string_view::npos;
 }
 
-std::vector<std::string> ParsePlaylistEntries(std::string_view text) {
+std::vector<PlaylistEntry> ParseTitledPlaylist(std::string_view text) {
     const std::vector<std::string_view> lines = Lines(text);
     const bool pls = std::any_of(lines.begin(), lines.end(),
                                  [](std::string_view line) { return Lower(line) == "[playlist]"; });
-    if (pls)
-        return ParsePls(lines);
-    std::vector<std::string> entries;
-    for (std::string_view line : lines)
-        if (!line.empty() && !line.starts_with('#'))
-            entries.emplace_back(line);
-    return entries;
+    return pls ? ParsePls(lines) : ParseM3u(lines);
+}
+
+std::vector<std::string> ParsePlaylistEntries(std::string_view text) {
+    std::vector<std::string> urls;
+    for (PlaylistEntry& entry : ParseTitledPlaylist(text))
+        urls.push_back(std::move(entry.url));
+    return urls;
 }
 
 } // namespace orvanta::bass

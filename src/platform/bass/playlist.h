@@ -17,4 +17,15 @@ bool IsHlsPlaylist(std::string_view text);
 // lines of an .m3u.
 std::vector<std::string> ParsePlaylistEntries(std::string_view text);
 
+// An entry with the title the playlist gives it (TitleN= of a .pls, the #EXTINF text of an
+// .m3u); the title is empty when there is none.
+struct PlaylistEntry {
+    std::string url;
+    std::string title;
+    bool operator==(const PlaylistEntry&) const = default;
+};
+
+// The same entries as ParsePlaylistEntries, in the same order, with their titles.
+std::vector<PlaylistEntry> ParseTitledPlaylist(std::string_view text);
+
 } // namespace orvanta::bass

@@ -1,6 +1,7 @@
 #include "platform/vcl/application.h"
 
 #include "platform/vcl/core/dialogs.h"
+#include "platform/vcl/file_dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/peers.h"
 #include "platform/vcl/termination.h"
@@ -115,6 +116,7 @@ void TApplication::Initialize() {
     DialogPresenter previous = SetDialogPresenter(ShowQtMessageBox);
     if (previous)
         SetDialogPresenter(std::move(previous)); // a recorder (or our own presenter) stays
+    InstallScreenFileDialogs();
     if (!FTerminationWatch)
         FTerminationWatch = std::make_unique<TerminationWatch>([this] { TerminationRequested(); });
 }

@@ -24,9 +24,10 @@ public:
     // Destroys the forms, last created first, and clears the global Application.
     ~TApplication() override;
 
-    // Installs the on-screen message boxes (kept out when a test already installed a recorder),
-    // and starts watching for termination signals, so a log-out while the windows are still
-    // being created closes the main form once it is shown instead of killing the process.
+    // Installs the on-screen message boxes and file dialogs (kept out when a test already
+    // installed a recorder), and starts watching for termination signals, so a log-out while
+    // the windows are still being created closes the main form once it is shown instead of
+    // killing the process.
     void Initialize();
 
     const std::string& Title() const { return FTitle; }
