@@ -33,11 +33,14 @@ std::string ListUpdateBaseUrl(const vcl::TIniFile& settings, std::string_view bu
 void DownloadStationLists(TIdHTTP& http, const vcl::TIniFile& settings,
                           const std::string& startDir) {
     const std::string site = ListUpdateBaseUrl(settings);
-    // Opened one after the other, each just before its request, so a file that cannot be
-    // replaced stops the download before that request is made.
-    vcl::TReplacementFileStream names(vcl::JoinPath(startDir, "names.txt"));
+    // Replaced as the pair "Сохранить" writes, so a start after a crash finishes or drops the
+    // download as it does a save. Each file is opened just before its request, so a file that
+    // cannot be replaced stops the download before that request is made.
+    vcl::TReplacementFilePair lists(vcl::JoinPath(startDir, "names.txt"),
+                                    vcl::JoinPath(startDir, "sait.txt"));
+    vcl::TStream& names = lists.Open(0);
     http.Get(site + "/names.txt", names);
-    vcl::TReplacementFileStream sait(vcl::JoinPath(startDir, "sait.txt"));
+    vcl::TStream& sait = lists.Open(1);
     http.Get(site + "/sait.txt", sait);
-    vcl::CommitReplacements({&names, &sait});
+    lists.Commit();
 }

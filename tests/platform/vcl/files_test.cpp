@@ -278,6 +278,23 @@ TEST_F(ListFilesTest, RecoveryFinishesOnlyAPairThatWasCompleteAndIsNewer) {
     }
 }
 
+// A pair whose first file was renamed keeps that file's pair name on it until the second is in
+// place, so a start after a crash during an undo can tell the new first file from the old one.
+TEST_F(ListFilesTest, RecoveryTakesTheMarkedFirstFileAsInPlace) {
+    using namespace std::chrono_literals;
+    Put("names.txt", "N\r\n");
+    Put("sait.txt", "a\r\n");
+    Put(".~sait.txt.pair-Ab12Cd", "u\r\n");
+    Age("names.txt", 10s);
+    Age("sait.txt", 60s);
+    Age(".~sait.txt.pair-Ab12Cd", 10s);
+    ASSERT_EQ(::link(Names().c_str(), (FDir + "/.~names.txt.pair-Ab12Cd").c_str()), 0);
+    EXPECT_TRUE(RecoverFilePair(Names(), Urls(), Now()));
+    EXPECT_EQ(Read(Names()), "N\r\n");
+    EXPECT_EQ(Read(Urls()), "u\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"names.txt", "sait.txt"}));
+}
+
 TEST_F(ListFilesTest, OnlyOurOwnStaleTemporariesAreRemoved) {
     using namespace std::chrono_literals;
     const struct {

@@ -1,7 +1,8 @@
-// File streams and the replacement of a user's file through a stream: the errors name the file
-// and come before anything is written, an unfinished replacement leaves the old file byte for
-// byte and no temporary file, and a group of replacements lands together or not at all.
+// File streams and the replacement of a pair of user's files through streams: the errors name
+// the file and come before anything is written, an unfinished replacement leaves the old files
+// byte for byte and no temporary file, and the pair lands together or not at all.
 #include "platform/vcl/core/exceptions.h"
+#include "platform/vcl/core/files.h"
 #include "platform/vcl/core/replacement_stream.h"
 #include "platform/vcl/core/streams.h"
 
@@ -93,43 +94,67 @@ TEST(FileStream, FullDiskIsAWriteErrorNamingTheFile) {
     }
 }
 
-TEST(ReplacementFileStream, OldFileStaysUntilCommitThenTakesTheNewBytes) {
+TEST(ReplacementFilePair, OldFilesStayUntilCommitThenTakeTheNewBytes) {
     TempDir dir;
     dir.Write("names.txt", "old\r\n");
+    dir.Write("sait.txt", "http://old/\r\n");
     ::chmod(dir.File("names.txt").c_str(), 0640);
-    TReplacementFileStream stream(dir.File("names.txt"));
-    Put(stream, "new\r\n");
+    TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+    TStream& names = pair.Open(0);
+    Put(names, "new\r\n");
     EXPECT_EQ(dir.Read("names.txt"), "old\r\n");
-    EXPECT_EQ(dir.Entries().size(), 2u); // the temporary file beside it
-    EXPECT_EQ(fs::path(stream.TempFileName()).parent_path(), fs::path(dir.Path()));
-    stream.Commit();
+    // The temporary file lies beside its file, named so that the start knows it as ours.
+    const Names entries = dir.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const std::string& name : entries)
+        if (name != "names.txt" && name != "sait.txt") {
+            EXPECT_TRUE(IsTemporaryFor(name, {"names.txt"})) << name;
+        }
+    Put(pair.Open(1), "http://new/\r\n");
+    EXPECT_EQ(dir.Read("sait.txt"), "http://old/\r\n");
+    pair.Commit();
     EXPECT_EQ(dir.Read("names.txt"), "new\r\n");
+    EXPECT_EQ(dir.Read("sait.txt"), "http://new/\r\n");
     EXPECT_EQ(ModeOf(dir.File("names.txt")), 0640u); // the user's mode is kept
-    EXPECT_EQ(dir.Entries(), Names{"names.txt"});
+    EXPECT_EQ(dir.Entries(), (Names{"names.txt", "sait.txt"}));
+    // The descriptor is gone with the commit: nothing more reaches any file.
+    EXPECT_THROW(Put(names, "late"), EWriteError);
+    EXPECT_EQ(dir.Read("names.txt"), "new\r\n");
 }
 
-TEST(ReplacementFileStream, UncommittedOrDiscardedLeavesTheOldFileAndNoTemporary) {
+TEST(ReplacementFilePair, UncommittedOrDiscardedLeavesTheOldFilesAndNoTemporary) {
     TempDir dir;
     dir.Write("names.txt", "old\r\n");
     {
-        TReplacementFileStream stream(dir.File("names.txt"));
-        Put(stream, "half of the new");
+        TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+        Put(pair.Open(0), "new names\r\n");
+        Put(pair.Open(1), "half of the new");
     }
     EXPECT_EQ(dir.Read("names.txt"), "old\r\n");
     EXPECT_EQ(dir.Entries(), Names{"names.txt"});
     {
-        TReplacementFileStream stream(dir.File("sait.txt"));
-        Put(stream, "x");
-        stream.Discard();
+        TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+        Put(pair.Open(0), "x");
+        Put(pair.Open(1), "y");
+        pair.Discard();
         EXPECT_EQ(dir.Entries(), Names{"names.txt"});
-        EXPECT_THROW(stream.Commit(), EFCreateError);
+        EXPECT_THROW(pair.Commit(), EFCreateError);
     }
+    EXPECT_EQ(dir.Entries(), Names{"names.txt"});
+    // Only one of the two ever opened: nothing to put in place.
+    {
+        TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+        Put(pair.Open(0), "x");
+        EXPECT_THROW(pair.Commit(), EFCreateError);
+    }
+    EXPECT_EQ(dir.Read("names.txt"), "old\r\n");
     EXPECT_EQ(dir.Entries(), Names{"names.txt"});
 }
 
-TEST(ReplacementFileStream, FilesThatMayNotBeReplacedFailAtOpeningWithTheFileCreateError) {
+TEST(ReplacementFilePair, FilesThatMayNotBeReplacedFailAtOpeningWithTheFileCreateError) {
     TempDir dir;
     dir.Write("names.txt", "old\r\n");
+    ::chmod(dir.File("names.txt").c_str(), 0666);
     fs::create_directory(dir.File("folder"));
     const std::string lockedDir = dir.File("locked");
     fs::create_directory(lockedDir);
@@ -153,42 +178,53 @@ TEST(ReplacementFileStream, FilesThatMayNotBeReplacedFailAtOpeningWithTheFileCre
     {
         AsUnprivilegedUser user;
         for (const auto& c : cases) {
-            try {
-                TReplacementFileStream stream(c.path);
-                ADD_FAILURE() << "opened " << c.path;
-            } catch (const EFCreateError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "Cannot create file \"" + c.path + "\". " + std::strerror(c.error));
+            // As either file of the pair; the other one, opened first, is dropped again.
+            for (const int index : {0, 1}) {
+                SCOPED_TRACE(c.path + " as file " + std::to_string(index));
+                const std::string other = dir.File("names.txt");
+                TReplacementFilePair pair(index == 0 ? c.path : other, index == 0 ? other : c.path);
+                if (index == 1)
+                    Put(pair.Open(0), "new\r\n");
+                try {
+                    pair.Open(index);
+                    ADD_FAILURE() << "opened " << c.path;
+                } catch (const EFCreateError& e) {
+                    EXPECT_EQ(std::string(e.what()),
+                              "Cannot create file \"" + c.path + "\". " + std::strerror(c.error));
+                }
             }
         }
     }
     EXPECT_EQ(dir.Read("readonly.txt"), "mine\r\n");
+    EXPECT_EQ(dir.Read("names.txt"), "old\r\n");
     ::chmod(lockedDir.c_str(), 0777);
     EXPECT_EQ(fs::directory_iterator(lockedDir)->path().filename(), "names.txt");
     EXPECT_EQ(dir.Entries(), (Names{"folder", "locked", "names.txt", "readonly.txt"}));
 }
 
-TEST(ReplacementFileStream, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+TEST(ReplacementFilePair, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     TempDir dir;
     dir.Write("real.txt", "old\r\n");
     fs::create_symlink(dir.File("real.txt"), dir.File("names.txt"));
-    TReplacementFileStream stream(dir.File("names.txt"));
-    Put(stream, "new\r\n");
-    stream.Commit();
+    TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+    Put(pair.Open(0), "new\r\n");
+    Put(pair.Open(1), "http://new/\r\n");
+    pair.Commit();
     EXPECT_TRUE(fs::is_symlink(dir.File("names.txt")));
     EXPECT_EQ(dir.Read("real.txt"), "new\r\n");
+    EXPECT_EQ(dir.Read("sait.txt"), "http://new/\r\n");
+    EXPECT_EQ(dir.Entries(), (Names{"names.txt", "real.txt", "sait.txt"}));
 }
 
-TEST(ReplacementFileStream, GroupCommitReplacesAllOrPutsTheFirstBack) {
+TEST(ReplacementFilePair, CommitReplacesBothOrPutsTheFirstBack) {
     // Success: both files new, nothing else left.
     {
         TempDir dir;
         dir.Write("names.txt", "old names\r\n");
-        TReplacementFileStream names(dir.File("names.txt"));
-        TReplacementFileStream sait(dir.File("sait.txt")); // did not exist
-        Put(names, "new names\r\n");
-        Put(sait, "new sait\r\n");
-        CommitReplacements({&names, &sait});
+        TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt")); // no sait.txt yet
+        Put(pair.Open(0), "new names\r\n");
+        Put(pair.Open(1), "new sait\r\n");
+        pair.Commit();
         EXPECT_EQ(dir.Read("names.txt"), "new names\r\n");
         EXPECT_EQ(dir.Read("sait.txt"), "new sait\r\n");
         EXPECT_EQ(dir.Entries(), (Names{"names.txt", "sait.txt"}));
@@ -200,14 +236,13 @@ TEST(ReplacementFileStream, GroupCommitReplacesAllOrPutsTheFirstBack) {
         if (firstExisted)
             dir.Write("names.txt", "old names\r\n");
         dir.Write("sait.txt", "old sait\r\n");
-        TReplacementFileStream names(dir.File("names.txt"));
-        TReplacementFileStream sait(dir.File("sait.txt"));
-        Put(names, "new names\r\n");
-        Put(sait, "new sait\r\n");
+        TReplacementFilePair pair(dir.File("names.txt"), dir.File("sait.txt"));
+        Put(pair.Open(0), "new names\r\n");
+        Put(pair.Open(1), "new sait\r\n");
         fs::remove(dir.File("sait.txt"));
         fs::create_directory(dir.File("sait.txt"));
         std::ofstream(dir.File("sait.txt") + "/inside") << "x";
-        EXPECT_THROW(CommitReplacements({&names, &sait}), EFCreateError);
+        EXPECT_THROW(pair.Commit(), EFCreateError);
         if (firstExisted) {
             EXPECT_EQ(dir.Read("names.txt"), "old names\r\n");
             EXPECT_EQ(dir.Entries(), (Names{"names.txt", "sait.txt"}));

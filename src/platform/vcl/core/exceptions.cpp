@@ -36,6 +36,11 @@ EFCreateError EFCreateError::ForFile(const std::string& path, int error) {
         Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(error)));
 }
 
+EWriteError EWriteError::ForFile(const std::string& path, int error) {
+    return EWriteError(
+        Format("Cannot write to file \"%s\". %s", path.c_str(), std::strerror(error)));
+}
+
 EIniFileException EIniFileException::UnableToWrite(const std::string& path) {
     return EIniFileException(Format("Unable to write to %s", path.c_str()));
 }

@@ -44,6 +44,8 @@ public:
 class EWriteError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+    // "Cannot write to file \"%s\". %s"
+    static EWriteError ForFile(const std::string& path, int error);
 };
 
 class EIniFileException : public Exception {

@@ -1,5 +1,4 @@
 #include "platform/vcl/core/files.h"
-#include "platform/vcl/core/files_detail.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vcl {
 
@@ -40,6 +41,8 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return FFd; }
+    // Hands the descriptor over to the caller.
+    int Release() { return std::exchange(FFd, -1); }
     // Closes now so that a failing close (a deferred write error) can be reported.
     int Close() {
         const int fd = FFd;
@@ -149,14 +152,39 @@ std::error_code PrepareTarget(const std::string& path, Target& t) {
 // then "." or ".pair-" and six random letters or digits.
 constexpr std::size_t kTempNameRoom = 200;
 constexpr std::string_view kPairMark = "pair-";
+constexpr std::string_view kRandomPattern = "XXXXXX";
 
-std::string TempPattern(const Target& t) {
-    return t.Dir + ".~" + t.Base.substr(0, kTempNameRoom) + ".XXXXXX";
+std::string TempPattern(const std::string& dir, const std::string& base) {
+    return dir + ".~" + base.substr(0, kTempNameRoom) + "." + std::string(kRandomPattern);
 }
 
-std::string PairName(const Target& t, std::string_view id) {
-    return t.Dir + ".~" + t.Base.substr(0, kTempNameRoom) + "." + std::string(kPairMark) +
+std::string TempPattern(const Target& t) {
+    return TempPattern(t.Dir, t.Base);
+}
+
+std::string PairName(const std::string& dir, const std::string& base, std::string_view id) {
+    return dir + ".~" + base.substr(0, kTempNameRoom) + "." + std::string(kPairMark) +
            std::string(id);
+}
+
+// A second name, of our temporary naming, for `file`; empty when the folder cannot give one
+// (no hard links there).
+std::string LinkAsTemporary(const std::string& file, const std::string& dir,
+                            const std::string& base) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = TempPattern(dir, base);
+        for (std::size_t i = name.size() - kRandomPattern.size(); i < name.size(); ++i)
+            name[i] = kLetters[pick(random)];
+        if (::link(file.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 std::error_code WriteAll(int fd, std::string_view bytes) {
@@ -209,6 +237,14 @@ bool RegularFileTime(const std::string& path, TFileTime& time) {
         return false;
     time = ToFileTime(st.st_mtim);
     return true;
+}
+
+// Whether both names lead to the same file (hard links of one another).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool IsRandomSuffix(std::string_view s) {
@@ -315,56 +351,147 @@ std::error_code CreateNewFile(const std::string& path, std::string_view bytes) {
     return {};
 }
 
-TPairWriteError WriteFilePairAtomically(const TFileReplacement& first,
-                                        const TFileReplacement& second) {
-    Target a, b;
-    if (auto err = PrepareTarget(first.Path, a))
-        return {0, err};
-    if (auto err = PrepareTarget(second.Path, b))
-        return {1, err};
+TFilePairReplacement::~TFilePairReplacement() {
+    Discard();
+}
 
-    // The first file goes straight to its pair name, whose random part names the pair. It counts
-    // only once the second file has its pair name too, which is given to it only when complete.
-    std::string pairA =
-        a.Dir + ".~" + a.Base.substr(0, kTempNameRoom) + "." + std::string(kPairMark) + "XXXXXX";
-    TempFileGuard guardA;
-    if (auto err = WriteTemporary(pairA, a.Mode, first.Bytes, guardA))
-        return {0, err};
-    const std::string id = pairA.substr(pairA.size() - 6);
+void TFilePairReplacement::Drop(TMember& member) {
+    if (member.Fd >= 0)
+        ::close(member.Fd);
+    if (!member.Temp.empty())
+        ::unlink(member.Temp.c_str());
+    member = TMember{};
+}
 
-    std::string tempB = TempPattern(b);
-    TempFileGuard guardB;
-    if (auto err = WriteTemporary(tempB, b.Mode, second.Bytes, guardB))
-        return {1, err};
-    const std::string pairB = PairName(b, id);
-    if (::rename(tempB.c_str(), pairB.c_str()) != 0)
-        return {1, LastError()};
-    guardB.Hold(pairB);
+void TFilePairReplacement::Discard() {
+    // The second file first: once its pair name is gone, the first one no longer counts.
+    Drop(FMembers[1]);
+    Drop(FMembers[0]);
+}
+
+std::error_code TFilePairReplacement::Create(int index, const std::string& path) {
+    if (index < 0 || index > 1)
+        return ErrorOf(std::errc::invalid_argument);
+    TMember& member = FMembers[index];
+    Drop(member);
+    Target t;
+    if (auto err = PrepareTarget(path, t))
+        return err;
+    // The first file gets its pair name at once; the random part names the pair. It counts only
+    // once the second file has its pair name too, which Commit gives it when both are complete.
+    std::string temp = index == 0 ? PairName(t.Dir, t.Base, kRandomPattern) : TempPattern(t);
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.Get() < 0)
+        return LastError();
+    TempFileGuard guard;
+    guard.Hold(temp);
+    if (::fchmod(fd.Get(), t.Mode) != 0)
+        return LastError();
+    guard.Release();
+    member = TMember{t.Path, t.Dir, t.Base, temp, fd.Release()};
+    return {};
+}
+
+int TFilePairReplacement::Descriptor(int index) const {
+    return index < 0 || index > 1 ? -1 : FMembers[index].Fd;
+}
+
+TPairWriteError TFilePairReplacement::Commit() {
+    TMember& a = FMembers[0];
+    TMember& b = FMembers[1];
+    const auto fail = [this](int index, std::error_code error, bool writing = false) {
+        Discard();
+        return TPairWriteError{index, error, writing};
+    };
+    for (int i = 0; i < 2; ++i)
+        if (FMembers[i].Fd < 0)
+            return fail(i, ErrorOf(std::errc::no_such_file_or_directory));
+    // Both new contents reach the disk before the pair can count as complete.
+    for (int i = 0; i < 2; ++i) {
+        const int fd = std::exchange(FMembers[i].Fd, -1);
+        const bool synced = ::fsync(fd) == 0;
+        const std::error_code syncError = synced ? std::error_code() : LastError();
+        if (::close(fd) != 0 && synced)
+            return fail(i, LastError(), true);
+        if (!synced)
+            return fail(i, syncError, true);
+    }
+    if (a.Dir != b.Dir)
+        SyncDirectory(a.Dir);
+
+    // From this rename on, a crash leaves a complete pair that the next start finishes.
+    const std::string id = a.Temp.substr(a.Temp.size() - kRandomPattern.size());
+    const std::string pairB = PairName(b.Dir, b.Base, id);
+    if (::rename(b.Temp.c_str(), pairB.c_str()) != 0)
+        return fail(1, LastError());
+    b.Temp = pairB;
     SyncDirectory(b.Dir);
 
-    if (::rename(pairA.c_str(), a.Path.c_str()) != 0)
-        return {0, LastError()}; // nothing replaced yet: both temporaries go
-    guardA.Release();
-    if (::rename(pairB.c_str(), b.Path.c_str()) != 0) {
-        // The first file is new already. The complete second one stays for the next start,
-        // which finishes the pair.
+    // A second name for the old first file, to put it back should the second rename fail.
+    struct stat st {};
+    const bool existed = ::lstat(a.Path.c_str(), &st) == 0;
+    const std::string backup = existed ? LinkAsTemporary(a.Path, a.Dir, a.Base) : std::string();
+    const auto dropBackup = [&backup] {
+        if (!backup.empty())
+            ::unlink(backup.c_str());
+    };
+    if (::rename(a.Temp.c_str(), a.Path.c_str()) != 0) {
         const std::error_code err = LastError();
-        guardB.Release();
+        dropBackup();
+        return fail(0, err); // nothing replaced yet
+    }
+    // The first file's pair name stays on the new file as the mark that it is in place: should
+    // a crash cut short the undo below, the next start then finishes the pair instead of
+    // pairing old names with new URLs.
+    const bool marked = ::link(a.Path.c_str(), a.Temp.c_str()) == 0;
+    if (!marked)
+        a.Temp.clear();
+
+    if (::rename(b.Temp.c_str(), b.Path.c_str()) != 0) {
+        const std::error_code err = LastError();
+        const bool undone =
+            marked && (existed ? !backup.empty() && ::rename(backup.c_str(), a.Path.c_str()) == 0
+                               : ::unlink(a.Path.c_str()) == 0);
+        if (undone) {
+            SyncDirectory(a.Dir);
+            return fail(1, err); // the second's pair name goes first, then the mark
+        }
+        // No way back to the old first file: the complete second one stays for the next start,
+        // which finishes the pair.
+        dropBackup();
+        a = TMember{};
+        b = TMember{};
         return {1, err};
     }
-    guardB.Release();
+    if (marked)
+        ::unlink(a.Temp.c_str());
+    dropBackup();
     SyncDirectory(a.Dir);
     if (b.Dir != a.Dir)
         SyncDirectory(b.Dir);
+    a = TMember{};
+    b = TMember{};
     return {};
+}
+
+TPairWriteError WriteFilePairAtomically(const TFileReplacement& first,
+                                        const TFileReplacement& second) {
+    TFilePairReplacement pair;
+    const TFileReplacement* files[] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        if (auto err = pair.Create(i, files[i]->Path))
+            return {i, err};
+        if (auto err = WriteAll(pair.Descriptor(i), files[i]->Bytes))
+            return {i, err, true};
+    }
+    return pair.Commit();
 }
 
 bool RecoverFilePair(const std::string& firstPath, const std::string& secondPath,
                      TFileTime olderThan) {
     const Target a = Locate(firstPath);
     const Target b = Locate(secondPath);
-    const std::string prefix =
-        ".~" + b.Base.substr(0, kTempNameRoom) + "." + std::string(kPairMark);
+    const std::string prefix = PairName("", b.Base, "");
 
     // Second files that reached their pair name, newest first.
     std::vector<std::pair<TFileTime, std::string>> committed;
@@ -385,22 +512,28 @@ bool RecoverFilePair(const std::string& firstPath, const std::string& secondPath
     std::sort(committed.begin(), committed.end(), std::greater<>());
 
     for (const auto& [timeB, id] : committed) {
-        const std::string pairA = PairName(a, id);
-        const std::string pairB = PairName(b, id);
+        const std::string pairA = PairName(a.Dir, a.Base, id);
+        const std::string pairB = PairName(b.Dir, b.Base, id);
         // Written after the file it would replace, or that file was replaced by someone else
         // since and the pair is out of date.
         TFileTime current;
         if (RegularFileTime(b.Path, current) && timeB < current)
             continue;
         TFileTime timeA;
-        const bool hasA = RegularFileTime(pairA, timeA) && timeA < olderThan;
-        if (hasA && RegularFileTime(a.Path, current) && timeA < current)
+        const bool hasA = RegularFileTime(pairA, timeA);
+        if (hasA && timeA >= olderThan)
+            continue; // touched by a copy of the program running now
+        // Without its first file, or with the first file's pair name on the file in place (the
+        // mark), the first file was renamed already.
+        const bool firstInPlace = !hasA || SameFile(pairA, a.Path);
+        if (!firstInPlace && RegularFileTime(a.Path, current) && timeA < current)
             continue;
-        // Without its first file the pair was half renamed: the first file is in place already.
-        if (hasA && ::rename(pairA.c_str(), a.Path.c_str()) != 0)
+        if (!firstInPlace && ::rename(pairA.c_str(), a.Path.c_str()) != 0)
             return false;
         if (::rename(pairB.c_str(), b.Path.c_str()) != 0)
             return false;
+        if (hasA && firstInPlace)
+            ::unlink(pairA.c_str());
         SyncDirectory(a.Dir);
         if (b.Dir != a.Dir)
             SyncDirectory(b.Dir);
@@ -486,19 +619,3 @@ TFileTime ProcessStartTime() {
 }
 
 } // namespace vcl
-
-namespace vcl::detail {
-
-std::string ReplacementTarget(const std::string& path) {
-    return ResolveTarget(path);
-}
-
-mode_t NewFileModeFromUmask() {
-    return NewFileMode();
-}
-
-void SyncFolder(const std::string& dir) {
-    SyncDirectory(dir);
-}
-
-} // namespace vcl::detail

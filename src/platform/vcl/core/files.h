@@ -48,25 +48,69 @@ struct TFileReplacement {
     std::string_view Bytes;
 };
 
-// Which file of a pair failed (0 or 1) and why; Index -1 when both were replaced.
+// Which file of a pair failed (0 or 1) and why; Index -1 when both were replaced. `Writing`
+// tells that the new contents could not be written or flushed to the disk, rather than that a
+// file could not be created or put in place.
 struct TPairWriteError {
     int Index = -1;
     std::error_code Error;
+    bool Writing = false;
     explicit operator bool() const { return Index >= 0; }
 };
 
 // Replaces two files that belong together (station names and their URLs) so that a reader sees
-// the old pair or the new pair. Both new contents are written in full to temporary files first;
-// only then are they renamed over the old files, first before second. A failure before the
-// renames leaves both old files as they were. A crash between the two renames leaves the second
-// file's temporary behind, complete; RecoverFilePair finishes the job at the next start.
+// the old pair or the new pair, whether the new contents are at hand or arrive piece by piece.
+// Each new content goes to a temporary file beside its target (Create, then write to
+// Descriptor). Commit flushes both to the disk and only then renames them over the old files,
+// first before second. When anything fails, both old files are as they were and nothing is left
+// behind; only where the old first file cannot be put back after the second rename failed (a
+// folder without hard links), the complete new pair is left for the next start to finish. A
+// crash at any moment leaves the old pair, or a complete new one that RecoverFilePair finishes
+// at the next start, and only temporaries that RemoveStaleTemporaries knows as ours. Destroyed
+// uncommitted, it drops the new contents.
+class TFilePairReplacement {
+public:
+    TFilePairReplacement() = default;
+    ~TFilePairReplacement();
+    TFilePairReplacement(const TFilePairReplacement&) = delete;
+    TFilePairReplacement& operator=(const TFilePairReplacement&) = delete;
+
+    // Makes the temporary file for the new contents of file `index` (0 the first, 1 the second)
+    // of the pair, open for writing at Descriptor(index); what an earlier call made for it goes.
+    // Fails with the system's error, making nothing, when `path` may not be replaced: it is a
+    // folder (EISDIR), the user made it read-only or may not write its folder (EACCES), its
+    // folder is missing (ENOENT). A symbolic link is kept and the file it points to is replaced.
+    std::error_code Create(int index, const std::string& path);
+    // Where the new contents of file `index` are written; -1 when there is none.
+    int Descriptor(int index) const;
+    // Puts both new contents in place. ENOENT names a file that was never created (or was
+    // dropped). Afterwards, either way, the object holds nothing.
+    TPairWriteError Commit();
+    // Drops the new contents; the old files stay.
+    void Discard();
+
+private:
+    struct TMember {
+        std::string Path; // the file replaced (a symbolic link's target)
+        std::string Dir;  // its folder, ending in a separator, or empty for the current one
+        std::string Base; // its name
+        std::string Temp; // where the new contents lie until they are put in place
+        int Fd = -1;
+    };
+    static void Drop(TMember& member);
+
+    TMember FMembers[2];
+};
+
+// The whole new contents of both files at once, through TFilePairReplacement.
 TPairWriteError WriteFilePairAtomically(const TFileReplacement& first,
                                         const TFileReplacement& second);
 
 // Finishes a pair replacement that a crash interrupted after both new contents were complete:
 // the newest such pair older than `olderThan` whose files are not older than the ones they
-// replace is renamed into place. Incomplete pairs are left to RemoveStaleTemporaries. Returns
-// true when a pair was finished.
+// replace is renamed into place; a first file renamed already (its pair name gone, or left on
+// the file in place as a mark) is not renamed again. Incomplete pairs are left to
+// RemoveStaleTemporaries. Returns true when a pair was finished.
 bool RecoverFilePair(const std::string& firstPath, const std::string& secondPath,
                      TFileTime olderThan);
 

@@ -1,47 +1,45 @@
-// Writing a new version of a user's file as a stream, without touching the old one until the new
-// one is complete: the bytes go to a temporary file beside it, which replaces the old file only
-// on Commit. Destroying the stream uncommitted removes the temporary file and leaves the old one
-// byte for byte.
+// New versions of two files that belong together (station names and their URLs), written as
+// streams while their bytes arrive and put in place together: until Commit the old files stay
+// byte for byte, and a failure, a discard or a crash never leaves names from one version beside
+// URLs from another. It is the pair replacement of files.h, seen as streams.
 #pragma once
 
+#include "platform/vcl/core/files.h"
 #include "platform/vcl/core/streams.h"
 
-#include <initializer_list>
-#include <sys/types.h>
+#include <array>
+#include <memory>
+#include <string>
 
 namespace vcl {
 
-class TReplacementFileStream : public TFileStream {
+class TReplacementFilePair {
 public:
-    // Raises EFCreateError naming `fileName` when it could not be replaced: its folder is not
-    // writable, it is a folder, or the user made the file read-only.
-    explicit TReplacementFileStream(const std::string& fileName);
-    ~TReplacementFileStream() override;
+    TReplacementFilePair(const std::string& firstFileName, const std::string& secondFileName);
+    ~TReplacementFilePair();
+    TReplacementFilePair(const TReplacementFilePair&) = delete;
+    TReplacementFilePair& operator=(const TReplacementFilePair&) = delete;
 
-    // The temporary file the bytes go to until Commit.
-    const std::string& TempFileName() const { return FTempName; }
-    // Puts the written bytes in place of the file. Raises EFCreateError (the old file stays) or
-    // EWriteError (the bytes could not reach the disk); either way the temporary file is gone.
+    // The stream the new version of file `index` (0 the first, 1 the second) is written to, in a
+    // temporary file beside it; opening it again starts that file over. Raises EFCreateError
+    // naming the file, before anything is written, when it may not be replaced: its folder is
+    // not writable, it is a folder, or the user made it read-only. The stream lives as long as
+    // the pair and takes no more bytes once the pair is committed or discarded.
+    TStream& Open(int index);
+    // Puts both new versions in place of the old files. Raises EWriteError (the bytes could not
+    // reach the disk) or EFCreateError (a file could not be put in place, or was never opened),
+    // naming the file, with both old files as they were; either way no temporary file is left.
     void Commit();
-    // Drops what was written; the old file stays. Done by the destructor when not committed.
+    // Drops what was written; the old files stay. Done by the destructor when not committed.
     void Discard();
 
 private:
-    struct Opening;
-    TReplacementFileStream(const std::string& fileName, Opening&& opening);
-    friend void CommitReplacements(std::initializer_list<TReplacementFileStream*> files);
-    // Flushes and closes the temporary file; the stream takes no more bytes afterwards.
-    void Finish();
+    class TNewVersion;
+    void Detach();
 
-    std::string FTarget; // the file replaced (a link's target)
-    std::string FFolder;
-    std::string FTempName;
-    bool FPending = true;
+    std::string FFileNames[2];
+    TFilePairReplacement FPair;
+    std::array<std::unique_ptr<TNewVersion>, 2> FStreams;
 };
-
-// Commits several replacements as one: the new files take the place of the old ones only when
-// all of them can, so when any rename fails the files already replaced get their old versions
-// back. Raises as Commit does; every temporary file is gone afterwards.
-void CommitReplacements(std::initializer_list<TReplacementFileStream*> files);
 
 } // namespace vcl

@@ -11,15 +11,6 @@
 
 namespace vcl {
 
-namespace {
-
-EWriteError WriteFailed(const std::string& fileName, int error) {
-    return EWriteError(
-        Format("Cannot write to file \"%s\". %s", fileName.c_str(), std::strerror(error)));
-}
-
-} // namespace
-
 // ---- TStream ----
 
 std::int64_t TStream::Size() {
@@ -101,14 +92,6 @@ TFileStream::~TFileStream() {
         ::close(FHandle);
 }
 
-int TFileStream::CloseHandle() {
-    if (FHandle < 0)
-        return 0;
-    const int fd = FHandle;
-    FHandle = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     std::int64_t done = 0;
     while (done < count) {
@@ -132,7 +115,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
             if (errno == EINTR)
                 continue;
             // The system's reason (a full disk, a closed handle) says more than a short count.
-            throw WriteFailed(FFileName, errno);
+            throw EWriteError::ForFile(FFileName, errno);
         }
         done += n;
     }

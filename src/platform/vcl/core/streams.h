@@ -64,11 +64,11 @@ public:
     const std::string& FileName() const { return FFileName; }
 
 protected:
-    // Takes over an open descriptor; `fileName` is what errors name.
+    // Takes over an open descriptor (-1 for none yet); `fileName` is what errors name.
     TFileStream(std::string fileName, int handle);
-    int Handle() const { return FHandle; }
-    // Closes now and reports a failing close (a deferred write error) as its errno, else 0.
-    int CloseHandle();
+    // For a stream whose descriptor belongs to someone else: works on `handle` (-1 for none)
+    // from now on, without closing the one it had. Set it to -1 before the stream goes.
+    void LendHandle(int handle) { FHandle = handle; }
 
 private:
     std::string FFileName;
