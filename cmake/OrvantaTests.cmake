@@ -1,8 +1,8 @@
 # orvanta_add_tests(LIBS lib...): every *_test.cpp in the calling folder becomes its own test
 # program, so one unfinished test file never stops the others from building.
-# The player joins the session bus: no test may reach the developer's. Tests of the bus start
-# their own and point this variable at it.
-set(ORVANTA_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvanta-no-bus")
+# The player joins the session bus and the system bus: no test may reach the machine's. Tests
+# of a bus start their own and point the variable at it.
+set(ORVANTA_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/orvanta-no-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/orvanta-no-system-bus")
 
 function(orvanta_add_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/form1.h"
+#include "app/wake_up_guard.h"
 #include "platform/desktop/desktop_notifier.h"
 #include "platform/desktop/desktop_session.h"
 #include "platform/desktop/mpris_player.h"
@@ -175,7 +176,8 @@ void TDesktopLinks::Play() {
 }
 
 void TDesktopLinks::PlayPause() {
-    if (Playing())
+    // The play/pause key is the nearest key to a user woken by our chime: it silences it.
+    if (Playing() || FForm.WakeUpGuard1->Chime() != 0)
         FForm.BitBtn2->Click();
     else
         Play();

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 
 #include "app/desktop_links.h"
+#include "app/wake_up_guard.h"
 #include "platform/vcl/form_builder.h"
 
 using namespace vcl;
@@ -23,6 +24,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     DesktopLinks1 = new TDesktopLinks(this);
+    WakeUpGuard1 = new TWakeUpGuard(this);
 }
 
 TForm1::~TForm1() = default;
@@ -55,6 +57,7 @@ void TForm1::CreateControls() {
     Knob2->SetMin(0);
     Knob2->SetMax(127);
     Knob2->SetPosition(10);
+    Knob2->SetShowHint(true);
 
     BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 18, 36, 75, 25);
     Arial(*BitBtn3, 11);
@@ -145,6 +148,8 @@ void TForm1::CreateControls() {
     TrayIcon1->OnIDMessage = [this](TObject* s) { N1Click(s); };
     TrayIcon1->Loaded();
 
+    Knob2->OnChange = [this](TObject* s) { Knob2Change(s); };
+    Knob2Change(Knob2);
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };

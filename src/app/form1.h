@@ -4,12 +4,14 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/bass.h"
 #include "controls/knob/knob.h"
 #include "controls/tray/tray_icon.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/core/clock.h"
 #include "platform/vcl/core/inifile.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
@@ -20,6 +22,7 @@
 #include "visual/spectrum.h"
 
 class TDesktopLinks;
+class TWakeUpGuard;
 
 class TForm1 : public vcl::TForm, public TMainWindowLink {
 public:
@@ -60,6 +63,7 @@ public:
     vcl::TMenuItem* N13;
     TTrayIcon* TrayIcon1;
     TDesktopLinks* DesktopLinks1;
+    TWakeUpGuard* WakeUpGuard1;
 
     // State the main window keeps for the whole player.
     std::string StartDir;
@@ -100,6 +104,9 @@ public:
     void Timer4Timer(vcl::TObject* Sender);
     void SetupSpectrum();
 
+    // The wake-up volume's tool tip follows the knob.
+    void Knob2Change(vcl::TObject* Sender);
+
     // Tray menu.
     void N1Click(vcl::TObject* Sender);
     void N2Click(vcl::TObject* Sender);
@@ -126,6 +133,8 @@ private:
     // Companions hidden along with a minimise of the main window (no notification area):
     // left, right, strip.
     std::array<bool, 3> FCompanionsMinimised{};
+    // The last alarm tick while armed: a late tick still fires for an alarm second passed since.
+    std::optional<vcl::TDateTime> FLastArmedTick;
 };
 
 extern TForm1* Form1;

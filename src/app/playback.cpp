@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "app/wake_up_guard.h"
 #include "platform/vcl/core/clock.h"
 #include "platform/vcl/core/exceptions.h"
 
@@ -27,6 +28,8 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
 
 void TForm1::BitBtn2Click(TObject* /*Sender*/) {
     BASS_StreamFree(CurrentStream);
+    // Off is the user's answer to the alarm: our wake-up chime goes too.
+    WakeUpGuard1->Silence();
 }
 
 void TForm1::Play1Click(TObject* /*Sender*/) {
@@ -37,4 +40,5 @@ void TForm1::Play1Click(TObject* /*Sender*/) {
 
 void TForm1::Stop1Click(TObject* /*Sender*/) {
     BASS_ChannelStop(CurrentStream);
+    WakeUpGuard1->Silence();
 }

@@ -1,7 +1,8 @@
 // A session bus of the test program's own: a dbus-daemon on a private socket, with no service
 // activation, named in DBUS_SESSION_BUS_ADDRESS before Qt first connects. Registered as a
 // GoogleTest environment, it lives for the whole program; the daemon ends with it, also when the
-// program dies. Plus the client's side: calls answered while the caller pumps its events.
+// program dies. A system bus of its own works the same way, through DBUS_SYSTEM_BUS_ADDRESS.
+// Plus the client's side: calls answered while the caller pumps its events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,16 +29,21 @@
 
 namespace orvanta::test {
 
-class PrivateSessionBus : public ::testing::Environment {
+class PrivateBus : public ::testing::Environment {
 public:
+    // `type` as the daemon's configuration names it ("session", "system"); `variable` is where
+    // clients find the address.
+    PrivateBus(std::string type, std::string variable)
+        : FType(std::move(type)), FVariable(std::move(variable)) {}
+
     void SetUp() override {
         namespace fs = std::filesystem;
         std::string pattern = (fs::temp_directory_path() / "orvanta_bus_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         FDir = pattern;
-        const std::string config = FDir + "/session.conf";
-        std::ofstream(config) << "<busconfig><type>session</type>"
+        const std::string config = FDir + "/bus.conf";
+        std::ofstream(config) << "<busconfig><type>" << FType << "</type>"
                               << "<listen>unix:dir=" << FDir << "</listen>"
                               << "<auth>EXTERNAL</auth><policy context=\"default\">"
                               << "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
@@ -67,7 +73,7 @@ public:
         ::close(pipe[0]);
         if (FDaemon < 0 || address.empty())
             throw std::runtime_error("dbus-daemon did not start");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ::setenv(FVariable.c_str(), address.c_str(), 1);
     }
 
     void TearDown() override {
@@ -81,8 +87,22 @@ public:
     }
 
 private:
+    std::string FType;
+    std::string FVariable;
     pid_t FDaemon = -1;
     std::string FDir;
+};
+
+class PrivateSessionBus : public PrivateBus {
+public:
+    PrivateSessionBus() : PrivateBus("session", "DBUS_SESSION_BUS_ADDRESS") {}
+};
+
+// Where logind and other system services would be; everyone may own names on it, so a test can
+// stand in for them.
+class PrivateSystemBus : public PrivateBus {
+public:
+    PrivateSystemBus() : PrivateBus("system", "DBUS_SYSTEM_BUS_ADDRESS") {}
 };
 
 // Sends `call` on `connection` and runs `pump` until the answer is in, at most 5 s.

@@ -140,6 +140,46 @@ bool UpdateStreamTags(HSTREAM handle, StreamTags& tags) {
     return g_engine && g_engine->UpdateTags(handle, tags);
 }
 
+int OutputRate() {
+    return g_engine ? g_engine->Rate() : 0;
+}
+
+HSTREAM CreateLoopStream(const std::vector<float>& frames, int channels) {
+    if (!g_engine || (channels != 1 && channels != 2) || frames.empty() ||
+        frames.size() % static_cast<std::size_t>(channels) != 0)
+        return 0;
+    // The mixer works in stereo.
+    std::vector<float> stereo;
+    if (channels == 2) {
+        stereo = frames;
+    } else {
+        stereo.reserve(frames.size() * 2);
+        for (const float sample : frames) {
+            stereo.push_back(sample);
+            stereo.push_back(sample);
+        }
+    }
+    const HSTREAM handle = NextHandle();
+    g_engine->AddLoop(handle, std::move(stereo));
+    return handle;
+}
+
+bool SetChannelGain(DWORD handle, float gain) {
+    return g_engine && gain >= 0.0f && gain <= 1.0f && g_engine->SetGain(handle, gain);
+}
+
+bool SlideChannelGain(DWORD handle, float gain, std::chrono::milliseconds duration) {
+    if (!g_engine || !(gain >= 0.0f && gain <= 1.0f) || duration.count() < 0)
+        return false;
+    const auto frames = static_cast<std::uint64_t>(duration.count()) *
+                        static_cast<std::uint64_t>(g_engine->Rate()) / 1000;
+    return g_engine->SlideGain(handle, gain, frames);
+}
+
+std::optional<float> ChannelGain(DWORD handle) {
+    return g_engine ? g_engine->Gain(handle) : std::nullopt;
+}
+
 std::optional<std::chrono::steady_clock::time_point> FirstAudioTime(HSTREAM handle) {
     return g_engine ? g_engine->FirstAudio(handle) : std::nullopt;
 }

@@ -30,10 +30,15 @@ public:
 
     // Registers a started stream under `handle`.
     void Add(HSTREAM handle, std::unique_ptr<Stream> stream);
+    // Registers a stream that plays `frames` (interleaved stereo) over and over.
+    void AddLoop(HSTREAM handle, std::vector<float> frames);
     bool Free(DWORD handle);
     bool Play(DWORD handle);
     bool Stop(DWORD handle);
     void SetVolume(float volume);
+    bool SetGain(DWORD handle, float gain);
+    bool SlideGain(DWORD handle, float gain, std::uint64_t frames);
+    std::optional<float> Gain(DWORD handle);
     std::optional<std::uint32_t> Level(DWORD handle);
     bool Spectrum(DWORD handle, float* out);
 
@@ -55,6 +60,8 @@ private:
     // Under FLock.
     Channel* Find(DWORD handle);
     bool Audible(const Channel& channel) const;
+    // Fills FStreamBuffer with the channel's next `frames` frames, before its gain.
+    void Pull(Channel& channel, int frames);
 
     const int FRate;
     const bool FMono;
@@ -68,6 +75,7 @@ private:
     int FBufferFrames = 0;
     std::vector<float> FMixBuffer;
     std::vector<float> FStreamBuffer;
+    std::vector<float> FOwnLevelBuffer; // channels the master volume does not scale
 
     // GUI thread only: the FFT and the scratch buffers of the readings, made once.
     Fft1024 FFft;

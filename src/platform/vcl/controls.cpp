@@ -3,7 +3,9 @@
 #include "platform/vcl/peers.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPalette>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -395,9 +397,21 @@ void TControl::FontChanged() {
 }
 
 void TControl::SetHint(const std::string& value) {
+    const bool changed = value != FHint;
     FHint = value;
-    if (FWidget)
-        FWidget->setToolTip(FShowHint ? detail::ToQString(value) : QString());
+    if (!FWidget)
+        return;
+    const QString tip = FShowHint ? detail::ToQString(value) : QString();
+    FWidget->setToolTip(tip);
+    // A hint that changes while the user works the control (pointer on it, or keyboard focus,
+    // which a drag also gives) is shown at once, so a value it reports follows the turn.
+    if (!changed || tip.isEmpty() || !FWidget->isVisible())
+        return;
+    const bool focused = FWidget->hasFocus();
+    if (FWidget->underMouse() || (focused && QApplication::mouseButtons() != Qt::NoButton))
+        QToolTip::showText(QCursor::pos(), tip, FWidget);
+    else if (focused)
+        QToolTip::showText(FWidget->mapToGlobal(QPoint(0, FWidget->height())), tip, FWidget);
 }
 
 void TControl::SetShowHint(bool value) {
