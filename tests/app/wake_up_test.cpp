@@ -4,8 +4,6 @@
 // user's Off, the tray's Stop and the media controls' Stop silence it.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "platform/desktop/mpris_player.h"
 #include "player_fixture.h"
 #include "stream_server.h"
+#include "support/closed_port.h"
 
 namespace orvanta::test {
 namespace {
@@ -30,19 +29,6 @@ using namespace std::chrono_literals;
 using vcl::LocalTime;
 
 constexpr int kRate = 44100;
-
-// A loopback address where nothing listens: the port was free a moment ago and is closed again.
-std::string RefusedUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/wake.mp3";
-}
 
 // The chime as written: the sound from its start fitted by least squares to the chime scaled by
 // a gain that rises in a straight line, start + slope * frame, and how far it strays from that.
@@ -193,7 +179,7 @@ TEST_F(WakeUpTest, StationsThatAreNotHeardBringTheChimeWithinTenSeconds) {
         int wake;
         bool waitsOutTheGrace; // the stream is up but silent: only the grace ends the wait
     } cases[] = {
-        {"refused port", RefusedUrl(), 30, false},
+        {"refused port", ClosedLoopbackSite() + "/wake.mp3", 30, false},
         {"404", server.Url("/missing.mp3"), 55, false},
         {"connects, sends nothing", server.Url("/stall.mp3"), 127, false},
         {"connects, sends silence", server.Url("/silence.mp3"), 80, true},
@@ -222,7 +208,7 @@ TEST_F(WakeUpTest, StationsThatAreNotHeardBringTheChimeWithinTenSeconds) {
 }
 
 TEST_F(WakeUpTest, ChimeRisesFromTheWakeUpVolumeTowardsFull) {
-    FireOn(RefusedUrl(), 20);
+    FireOn(ClosedLoopbackSite() + "/wake.mp3", 20);
     ASSERT_TRUE(ChimeStarts());
     ExpectChimeHeard(20, 3, "refused port");
     // Loudest moment of each cycle: louder every time, as 2.5 s of a minute's rise.
@@ -311,7 +297,7 @@ TEST_F(WakeUpTest, AFailingSwitchOnReportsAsBeforeAndChimesAtTheWakeUpVolume) {
 }
 
 TEST_F(WakeUpTest, AWakeUpVolumeOfZeroStaysSilent) {
-    FireOn(RefusedUrl(), 0);
+    FireOn(ClosedLoopbackSite() + "/wake.mp3", 0);
     Pump(300);
     clock.Set(LocalTime(7, 0, 20));
     Play(500);

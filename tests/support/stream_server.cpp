@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orvanta::test {
 
@@ -37,6 +38,23 @@ std::string IcyBlock(const std::string& title) {
 }
 
 } // namespace
+
+Route BodyRoute(std::string body, std::string contentType) {
+    Route route;
+    route.kind = Route::Kind::Body;
+    route.contentType = std::move(contentType);
+    route.body = std::move(body);
+    return route;
+}
+
+Route StatusRoute(int status, std::string body, std::string location) {
+    Route route;
+    route.kind = Route::Kind::Status;
+    route.status = status;
+    route.body = std::move(body);
+    route.location = std::move(location);
+    return route;
+}
 
 StreamServer::StreamServer() {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -55,6 +55,11 @@ struct Route {
     int trickleMs = 0;       // Trickle: pause before each byte
 };
 
+// A download's answer: 200 and `body` with its size announced; the other Body fields pace it.
+Route BodyRoute(std::string body, std::string contentType = "text/plain");
+// A bare status with `body`, and a Location header when `location` is given.
+Route StatusRoute(int status, std::string body = {}, std::string location = {});
+
 class StreamServer {
 public:
     StreamServer();
