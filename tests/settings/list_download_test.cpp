@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/closed_port.h"
+#include "support/paint_counter.h"
 #include "support/stream_server.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_user.h"
@@ -34,6 +35,7 @@ namespace {
 using orvanta::test::AsUnprivilegedUser;
 using orvanta::test::BodyRoute;
 using orvanta::test::ClosedLoopbackSite;
+using orvanta::test::PaintCounter;
 using orvanta::test::Route;
 using orvanta::test::StatusRoute;
 using orvanta::test::StreamServer;
@@ -280,19 +282,6 @@ TEST(ListUpdateBaseUrl, SettingFirstThenTheBuiltInAddress) {
         }
     }
 }
-
-// Counts the paints the bar's screen peer receives.
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
 
 class DownloadProgressTest : public ListDownloadTest {
 protected:
