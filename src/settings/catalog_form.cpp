@@ -6,18 +6,13 @@
 #include "platform/vcl/core/files.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/thread_queue.h"
+#include "settings/settings_look.h"
 
 using namespace vcl;
 
 TCatalogForm* CatalogForm = nullptr;
 
 namespace {
-
-void ButtonLook(TBitBtn& button, const char* caption) {
-    BoldArial(button, 11);
-    button.Font().SetColor(clBlack);
-    button.SetCaption(caption);
-}
 
 TLabel* MakeLabel(TForm* form, const char* name, const char* caption, int left, int top) {
     auto* label = Make<TLabel>(form, name, left, top, 0, 0);
@@ -42,15 +37,8 @@ TCatalogForm::TCatalogForm(TComponent* AOwner)
                          [](std::function<void()> call) { QueueOnMainThread(std::move(call)); })) {
     SetName("CatalogForm");
     SetCaption("Каталог станций");
-    SetBorderStyle(bsDialog);
-    SetBorderIcons(biSystemMenu);
-    SetPosition(poScreenCenter);
+    SettingsDialogLook(*this);
     SetClientSize(560, 344);
-    // As the settings window: Arial bold 13 px, red where a control shows the window's font.
-    Font().SetName("Arial");
-    Font().SetHeight(-13);
-    Font().SetStyle(fsBold);
-    Font().SetColor(clRed);
     CreateControls();
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -75,14 +63,12 @@ void TCatalogForm::CreateControls() {
     Label3 = MakeLabel(this, "Label3", "Жанр (тег)", 314, 12);
     Edit3 = MakeEdit(this, "Edit3", 314, 30, 130);
     BitBtn1 = Make<TBitBtn>(this, "BitBtn1", 452, 29, 90, 25);
-    ButtonLook(*BitBtn1, "Найти");
+    SettingsButtonLook(*BitBtn1, "Найти");
 
     ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 18, 62, 524, 11);
 
     ListView1 = Make<TListView>(this, "ListView1", 18, 78, 524, 200);
-    ListView1->SetColor(clInfoBk);
-    BoldArial(*ListView1, 13);
-    ListView1->Font().SetColor(clBlack);
+    SettingsListLook(*ListView1);
     ListView1->AddColumn("Название", 200);
     ListView1->AddColumn("Страна", 60);
     ListView1->AddColumn("Формат", 110);
@@ -93,13 +79,13 @@ void TCatalogForm::CreateControls() {
     Label4->SetBounds(18, 284, 524, 16);
 
     BitBtn2 = Make<TBitBtn>(this, "BitBtn2", 18, 306, 75, 25);
-    ButtonLook(*BitBtn2, "Добавить");
+    SettingsButtonLook(*BitBtn2, "Добавить");
     BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 102, 306, 75, 25);
-    ButtonLook(*BitBtn3, "Импорт…");
+    SettingsButtonLook(*BitBtn3, "Импорт…");
     BitBtn4 = Make<TBitBtn>(this, "BitBtn4", 186, 306, 75, 25);
-    ButtonLook(*BitBtn4, "Экспорт…");
+    SettingsButtonLook(*BitBtn4, "Экспорт…");
     BitBtn5 = Make<TBitBtn>(this, "BitBtn5", 467, 306, 75, 25);
-    ButtonLook(*BitBtn5, "Закрыть");
+    SettingsButtonLook(*BitBtn5, "Закрыть");
 
     OpenDialog1 = new TOpenDialog(this); // owned by the window, as every component
     OpenDialog1->SetName("OpenDialog1");

@@ -2,24 +2,13 @@
 #include "settings/form2.h"
 
 #include "platform/vcl/form_builder.h"
+#include "settings/settings_look.h"
 
 using namespace vcl;
 
 TForm2* Form2 = nullptr;
 
 namespace {
-void ListLook(TListBox& list) {
-    list.SetColor(clInfoBk);
-    BoldArial(list, 13);
-    list.Font().SetColor(clBlack);
-}
-
-void ButtonLook(TBitBtn& button, const char* caption) {
-    BoldArial(button, 11);
-    button.Font().SetColor(clBlack);
-    button.SetCaption(caption);
-}
-
 TCheckBox* MakeCheckBox(TForm* form, TGroupBox* group, const char* name, const char* caption,
                         int top) {
     auto* box = Make<TCheckBox>(form, group, name, 12, top, 150, 17);
@@ -42,16 +31,10 @@ TLabel* MakeLabel(TForm* form, TWinControl* parent, const char* name, const char
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
     SetName("Form2");
     SetCaption("Настройки");
-    SetBorderStyle(bsDialog);
-    SetBorderIcons(biSystemMenu);
-    SetPosition(poScreenCenter);
+    // The group captions show the window's own font.
+    SettingsDialogLook(*this);
     SetAlphaBlend(true);
     SetClientSize(459, 306);
-    // The group captions show the window's own font.
-    Font().SetName("Arial");
-    Font().SetHeight(-13);
-    Font().SetStyle(fsBold);
-    Font().SetColor(clRed);
     CreateControls();
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -65,22 +48,22 @@ void TForm2::CreateControls() {
     LoadAssetPicture(*Image1, "settings.jpg");
 
     ListBox1 = Make<TListBox>(this, "ListBox1", 18, 18, 157, 73);
-    ListLook(*ListBox1);
+    SettingsListLook(*ListBox1);
     ListBox2 = Make<TListBox>(this, "ListBox2", 174, 18, 265, 73);
-    ListLook(*ListBox2);
+    SettingsListLook(*ListBox2);
 
     ProgressBar1 = Make<TProgressBar>(this, "ProgressBar1", 18, 94, 421, 11);
 
     BitBtn4 = Make<TBitBtn>(this, "BitBtn4", 18, 110, 75, 25);
-    ButtonLook(*BitBtn4, "Добавить");
+    SettingsButtonLook(*BitBtn4, "Добавить");
     BitBtn1 = Make<TBitBtn>(this, "BitBtn1", 102, 110, 75, 25);
-    ButtonLook(*BitBtn1, "Сохранить");
+    SettingsButtonLook(*BitBtn1, "Сохранить");
     BitBtn2 = Make<TBitBtn>(this, "BitBtn2", 186, 110, 75, 25);
-    ButtonLook(*BitBtn2, "Удалить");
+    SettingsButtonLook(*BitBtn2, "Удалить");
     BitBtn3 = Make<TBitBtn>(this, "BitBtn3", 270, 110, 79, 25);
-    ButtonLook(*BitBtn3, "Обновление");
+    SettingsButtonLook(*BitBtn3, "Обновление");
     BitBtn5 = Make<TBitBtn>(this, "BitBtn5", 358, 110, 81, 25);
-    ButtonLook(*BitBtn5, "Каталог");
+    SettingsButtonLook(*BitBtn5, "Каталог");
 
     GroupBox1 = Make<TGroupBox>(this, "GroupBox1", 18, 156, 199, 127);
     GroupBox1->SetCaption("Дополнительно");

@@ -5,10 +5,9 @@
 
 #include <memory>
 
+#include "alarm_fixture.h"
 #include "app/wake_up_guard.h"
 #include "platform/desktop/idle_inhibitor.h"
-#include "player_fixture.h"
-#include "stream_server.h"
 #include "support/fake_logind.h"
 #include "support/private_bus.h"
 
@@ -19,13 +18,10 @@ using vcl::LocalTime;
 
 ::testing::Environment* const systemBus = ::testing::AddGlobalTestEnvironment(new PrivateSystemBus);
 
-class AlarmSleepTest : public PlayerTest {
+class AlarmSleepTest : public AlarmFixture {
 protected:
     void SetUp() override {
-        PlayerTest::SetUp();
-        Route tone;
-        tone.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
-        server.Add("/wake.mp3", tone);
+        AlarmFixture::SetUp();
         WriteStations({{"Wake", server.Url("/wake.mp3")}});
         StartPlayer();
         Form1->SelectStation(0);
@@ -36,16 +32,12 @@ protected:
     void TearDown() override {
         // Off the bus while the application still runs.
         logind.reset();
-        PlayerTest::TearDown();
-    }
-    void Tick() {
-        vcl::Guarded([] { Form1->Timer2Timer(Form1->Timer2); });
+        AlarmFixture::TearDown();
     }
     bool Held(int count) {
         return PumpUntil([&] { return logind->Held() == count; }, 3000);
     }
 
-    StreamServer server;
     std::unique_ptr<FakeLogind> logind;
 };
 

@@ -12,8 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "player_fixture.h"
-#include "stream_server.h"
+#include "alarm_fixture.h"
 
 namespace orvanta::test {
 namespace {
@@ -21,15 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using vcl::LocalTime;
 
-class AlarmTest : public PlayerTest {
+class AlarmTest : public AlarmFixture {
 protected:
-    void SetUp() override {
-        PlayerTest::SetUp();
-        Route tone;
-        tone.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
-        server.Add("/wake.mp3", tone);
-    }
-
     // One station, selected, and the alarm set to h:m:s with the box ticked.
     void Arm(int h, int m, int s) {
         WriteStations({{"Wake", server.Url("/wake.mp3")}});
@@ -40,14 +32,8 @@ protected:
     }
 
     void At(vcl::TDateTime t) { clock.Set(t); }
-    // A tick as the timer delivers it: an error goes to the general handler.
-    void Tick() {
-        vcl::Guarded([] { Form1->Timer2Timer(Form1->Timer2); });
-    }
     std::string Label() const { return Form1->Label1->Caption(); }
     bool Fired() const { return server.Requests("/wake.mp3") > 0; }
-
-    StreamServer server;
 };
 
 TEST_F(AlarmTest, CountsDownThenFiresInTheAlarmSecondWithTheWakeUpVolume) {

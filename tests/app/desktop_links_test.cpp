@@ -48,7 +48,6 @@ namespace {
 
 ::testing::Environment* const bus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
 
-constexpr int kRate = 44100;
 const QString kService = QStringLiteral("org.mpris.MediaPlayer2.orvanta");
 // "Ноль" and "Привет - мир" in Windows-1251, as older stations and lists send them.
 const std::string kZeroCp1251 = "\xCD\xEE\xEB\xFC";
@@ -58,14 +57,12 @@ class DesktopLinksTest : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        Route zero;
-        zero.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
+        Route zero = FixtureStation("tone_1k_stereo.mp3");
         zero.icyName = "Radio Zero";
         zero.icyMetaInt = 4000;
         zero.streamTitle = "Zero - First";
         server.Add("/s0.mp3", zero);
-        Route one;
-        one.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_440_mono.aac";
+        Route one = FixtureStation("tone_440_mono.aac");
         one.contentType = "audio/aac";
         one.icyMetaInt = 4000;
         one.streamTitle = "One - Song";
@@ -108,25 +105,14 @@ protected:
         Player(); // the match rule is in place once a later call is answered
     }
 
-    std::size_t WrittenFrames() const {
-        std::error_code error;
-        const auto bytes = fs::file_size(pcmPath, error);
-        return error ? 0 : bytes / sizeof(float); // mono output
-    }
-    // Pumps events while the device writes `ms` more milliseconds of audio.
-    void Hear(int ms) {
-        const std::size_t target = WrittenFrames() + static_cast<std::size_t>(kRate) * ms / 1000;
-        PumpUntil([&] { return WrittenFrames() >= target; }, 2 * ms + 1000);
-    }
     // The strongest of the stations' tones in the last 200 ms written; 0 for silence.
     int ToneHeard() {
-        Hear(400);
-        const std::vector<float> pcm = ReadFloats(pcmPath);
-        const std::size_t count = std::min<std::size_t>(pcm.size(), kRate / 5);
-        const std::vector<float> tail = ChannelOf(pcm, 1, 0, pcm.size() - count, count);
+        Play(400, 1000);
+        const std::vector<float> tail = Tail(200);
         if (Peak(tail) < 0.01)
             return 0;
-        return ToneAmplitude(tail, kRate, 1000) > ToneAmplitude(tail, kRate, 440) ? 1000 : 440;
+        return ToneAmplitude(tail, kOutputRate, 1000) > ToneAmplitude(tail, kOutputRate, 440) ? 1000
+                                                                                              : 440;
     }
 
     StreamServer server;

@@ -111,10 +111,7 @@ protected:
         PlayerTest::SetUp();
         for (const auto& [path, bytes] :
              {std::pair{"/names.txt", kNewNames}, std::pair{"/sait.txt", kNewSait}}) {
-            Route route;
-            route.kind = Route::Kind::Body;
-            route.contentType = "text/plain";
-            route.body = bytes;
+            Route route = BodyRoute(bytes);
             route.chunkBytes = 16; // several writes each, so a kill can land mid-file
             route.chunkIntervalMs = 1;
             server.Add(path, route);

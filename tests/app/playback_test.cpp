@@ -16,25 +16,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr DWORD kFailed = 0xFFFFFFFF;
-constexpr int kRate = 44100;
 constexpr double kToneHz = 1000.0;
-
-Route Tone() {
-    Route route;
-    route.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
-    return route;
-}
 
 class PlaybackTest : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
         for (const char* path : {"/s0.mp3", "/s1.mp3", "/s2.mp3"})
-            server.Add(path, Tone());
-        Route missing;
-        missing.kind = Route::Kind::Status;
-        missing.status = 404;
-        server.Add("/missing.mp3", missing);
+            server.Add(path, FixtureStation("tone_1k_stereo.mp3"));
+        server.Add("/missing.mp3", StatusRoute(404));
     }
     void TearDown() override {
         // The engine goes with the windows, before the station it listens to.
@@ -60,22 +50,6 @@ protected:
     static bool Freed(HSTREAM stream) {
         // A stopped stream can be played again; a freed one cannot.
         return BASS_ChannelGetLevel(stream) == kFailed && !BASS_ChannelPlay(stream, FALSE);
-    }
-
-    std::size_t WrittenFrames() const {
-        std::error_code error;
-        const auto bytes = fs::file_size(pcmPath, error);
-        return error ? 0 : bytes / sizeof(float); // mono output
-    }
-    // Pumps events while the device writes `ms` more milliseconds of audio.
-    void Play(int ms) {
-        const std::size_t target = WrittenFrames() + static_cast<std::size_t>(kRate) * ms / 1000;
-        PumpUntil([&] { return WrittenFrames() >= target; }, 2 * ms + 500);
-    }
-    std::vector<float> Tail(int ms) const {
-        const std::vector<float> pcm = ReadFloats(pcmPath);
-        const std::size_t count = std::min<std::size_t>(pcm.size(), kRate * ms / 1000);
-        return ChannelOf(pcm, 1, 0, pcm.size() - count, count);
     }
 
     StreamServer server;
@@ -261,14 +235,14 @@ TEST_F(PlaybackTest, VolumeFollowsTheKnobOnTheWindowTick) {
     Form1->Knob1->SetPosition(100);
     Play(700);
     EXPECT_EQ(Form1->ProgressBar1->Position(), 100);
-    const double full = ToneAmplitude(Tail(300), kRate, kToneHz);
+    const double full = ToneAmplitude(Tail(300), kOutputRate, kToneHz);
     // The stereo tone (0.5 and 0.25) mixed to mono.
     ASSERT_NEAR(full, 0.375, 0.03);
 
     Form1->Knob1->SetPosition(37);
     Play(500);
     EXPECT_EQ(Form1->ProgressBar1->Position(), 37);
-    EXPECT_NEAR(ToneAmplitude(Tail(300), kRate, kToneHz) / full, 0.37, 0.02);
+    EXPECT_NEAR(ToneAmplitude(Tail(300), kOutputRate, kToneHz) / full, 0.37, 0.02);
 
     Form1->Knob1->SetPosition(0);
     Play(500);

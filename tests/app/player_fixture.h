@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "pcm_analysis.h"
+#include "stream_server.h"
 
 #include "app/form1.h"
 #include "app/startup.h"
@@ -82,6 +86,16 @@ struct Station {
     std::string name;
     std::string url;
 };
+
+// The engine's output on the disk driver: mono float frames at this rate.
+constexpr int kOutputRate = 44100;
+
+// A loopback station playing one of the committed fixture files.
+inline Route FixtureStation(const std::string& file) {
+    Route route;
+    route.file = std::string(ORVANTA_FIXTURES_DIR) + "/" + file;
+    return route;
+}
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -175,6 +189,26 @@ protected:
         }
         dir.Write("names.txt", names);
         dir.Write("sait.txt", urls);
+    }
+
+    // Frames the engine has written to the disk driver so far.
+    std::size_t WrittenFrames() const {
+        std::error_code error;
+        const auto bytes = fs::file_size(pcmPath, error);
+        return error ? 0 : bytes / sizeof(float); // mono output
+    }
+    // Pumps events while the device writes `ms` more milliseconds of audio, for at most
+    // 2 * ms + slackMs of real time.
+    void Play(int ms, int slackMs = 500) {
+        const std::size_t target =
+            WrittenFrames() + static_cast<std::size_t>(kOutputRate) * ms / 1000;
+        PumpUntil([&] { return WrittenFrames() >= target; }, 2 * ms + slackMs);
+    }
+    // The last `ms` milliseconds written (fewer when less was written).
+    std::vector<float> Tail(int ms) const {
+        const std::vector<float> pcm = ReadFloats(pcmPath);
+        const std::size_t count = std::min<std::size_t>(pcm.size(), kOutputRate * ms / 1000);
+        return ChannelOf(pcm, 1, 0, pcm.size() - count, count);
     }
 
     std::vector<std::string> BoxTexts() const {

@@ -17,8 +17,7 @@ class VisibilityTest : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        Route tone;
-        tone.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
+        const Route tone = FixtureStation("tone_1k_stereo.mp3");
         server.Add("/s0.mp3", tone);
         server.Add("/s1.mp3", tone);
     }

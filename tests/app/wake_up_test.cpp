@@ -4,8 +4,6 @@
 // user's Off, the tray's Stop and the media controls' Stop silence it.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,35 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "alarm_fixture.h"
 #include "app/desktop_links.h"
 #include "app/wake_up_chime.h"
 #include "app/wake_up_guard.h"
 #include "pcm_analysis.h"
 #include "platform/bass/engine_extras.h"
 #include "platform/desktop/mpris_player.h"
-#include "player_fixture.h"
-#include "stream_server.h"
+#include "support/closed_port.h"
 
 namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
 using vcl::LocalTime;
-
-constexpr int kRate = 44100;
-
-// A loopback address where nothing listens: the port was free a moment ago and is closed again.
-std::string RefusedUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/wake.mp3";
-}
 
 // The chime as written: the sound from its start fitted by least squares to the chime scaled by
 // a gain that rises in a straight line, start + slope * frame, and how far it strays from that.
@@ -52,20 +35,12 @@ struct ChimeFit {
     double residual = 1.0;  // error energy relative to the sound's energy
 };
 
-class WakeUpTest : public PlayerTest {
+class WakeUpTest : public AlarmFixture {
 protected:
     void SetUp() override {
-        PlayerTest::SetUp();
-        Route tone;
-        tone.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
-        server.Add("/wake.mp3", tone);
-        Route silence;
-        silence.file = std::string(ORVANTA_FIXTURES_DIR) + "/silence.mp3";
-        server.Add("/silence.mp3", silence);
-        Route missing;
-        missing.kind = Route::Kind::Status;
-        missing.status = 404;
-        server.Add("/missing.mp3", missing);
+        AlarmFixture::SetUp();
+        server.Add("/silence.mp3", FixtureStation("silence.mp3"));
+        server.Add("/missing.mp3", StatusRoute(404));
         Route stall;
         stall.kind = Route::Kind::Stall;
         server.Add("/stall.mp3", stall);
@@ -74,10 +49,10 @@ protected:
         tuning.createLimit = 1500ms;
         tuning.noDataTimeout = 1500ms;
         bass::SetTuning(tuning);
-        chime = WakeUpChime(kRate);
+        chime = WakeUpChime(kOutputRate);
     }
     void TearDown() override {
-        PlayerTest::TearDown();
+        AlarmFixture::TearDown();
         bass::SetTuning(bass::Tuning{});
     }
 
@@ -96,28 +71,9 @@ protected:
         firedAt = WrittenFrames();
         Tick();
     }
-    void Tick() {
-        vcl::Guarded([] { Form1->Timer2Timer(Form1->Timer2); });
-    }
     static TWakeUpGuard& Guard() { return *Form1->WakeUpGuard1; }
     bool ChimeStarts(int ms = 1500) {
         return PumpUntil([] { return Guard().Chime() != 0; }, ms);
-    }
-
-    std::size_t WrittenFrames() const {
-        std::error_code error;
-        const auto bytes = fs::file_size(pcmPath, error);
-        return error ? 0 : bytes / sizeof(float); // mono output
-    }
-    // Pumps events while the device writes `ms` more milliseconds of audio.
-    void Play(int ms) {
-        const std::size_t target = WrittenFrames() + static_cast<std::size_t>(kRate) * ms / 1000;
-        PumpUntil([&] { return WrittenFrames() >= target; }, 2 * ms + 500);
-    }
-    std::vector<float> Tail(int ms) const {
-        const std::vector<float> pcm = ReadFloats(pcmPath);
-        const std::size_t count = std::min<std::size_t>(pcm.size(), kRate * ms / 1000);
-        return ChannelOf(pcm, 1, 0, pcm.size() - count, count);
     }
 
     // The frame where the chime begins in the written sound, at or after `from`; npos if none.
@@ -158,7 +114,7 @@ protected:
             energy += p * p;
         }
         fit.start = a;
-        fit.perMinute = b * 60.0 * kRate;
+        fit.perMinute = b * 60.0 * kOutputRate;
         fit.residual = energy > 0.0 ? error / energy : 1.0;
         return fit;
     }
@@ -172,7 +128,7 @@ protected:
         const std::vector<float> pcm = ReadFloats(pcmPath);
         const std::size_t start = ChimeStart(pcm, firedAt);
         ASSERT_NE(start, std::string::npos) << what;
-        EXPECT_LE(start - firedAt, static_cast<std::size_t>(10 * kRate)) << what;
+        EXPECT_LE(start - firedAt, static_cast<std::size_t>(10 * kOutputRate)) << what;
         ASSERT_GE(pcm.size(), start + frames) << what;
         const ChimeFit fit = Fit(pcm, start, frames);
         const double w = std::min(wake, 100) / 100.0;
@@ -181,7 +137,6 @@ protected:
         EXPECT_NEAR(fit.perMinute, 1.0 - w, 0.01) << what;
     }
 
-    StreamServer server;
     std::vector<float> chime;
     std::size_t firedAt = 0;
 };
@@ -193,7 +148,7 @@ TEST_F(WakeUpTest, StationsThatAreNotHeardBringTheChimeWithinTenSeconds) {
         int wake;
         bool waitsOutTheGrace; // the stream is up but silent: only the grace ends the wait
     } cases[] = {
-        {"refused port", RefusedUrl(), 30, false},
+        {"refused port", ClosedLoopbackSite() + "/wake.mp3", 30, false},
         {"404", server.Url("/missing.mp3"), 55, false},
         {"connects, sends nothing", server.Url("/stall.mp3"), 127, false},
         {"connects, sends silence", server.Url("/silence.mp3"), 80, true},
@@ -222,7 +177,7 @@ TEST_F(WakeUpTest, StationsThatAreNotHeardBringTheChimeWithinTenSeconds) {
 }
 
 TEST_F(WakeUpTest, ChimeRisesFromTheWakeUpVolumeTowardsFull) {
-    FireOn(RefusedUrl(), 20);
+    FireOn(ClosedLoopbackSite() + "/wake.mp3", 20);
     ASSERT_TRUE(ChimeStarts());
     ExpectChimeHeard(20, 3, "refused port");
     // Loudest moment of each cycle: louder every time, as 2.5 s of a minute's rise.
@@ -246,9 +201,9 @@ TEST_F(WakeUpTest, AStationThatIsHeardBringsNoChime) {
     Play(600);
     EXPECT_EQ(Guard().Chime(), 0u);
     const std::vector<float> tail = Tail(500);
-    EXPECT_NEAR(ToneAmplitude(tail, kRate, 1000.0), 0.375 * 0.6, 0.03);
-    EXPECT_LT(ToneAmplitude(tail, kRate, 880.0), 0.01);
-    EXPECT_LT(ToneAmplitude(tail, kRate, 659.255), 0.01);
+    EXPECT_NEAR(ToneAmplitude(tail, kOutputRate, 1000.0), 0.375 * 0.6, 0.03);
+    EXPECT_LT(ToneAmplitude(tail, kOutputRate, 880.0), 0.01);
+    EXPECT_LT(ToneAmplitude(tail, kOutputRate, 659.255), 0.01);
 }
 
 TEST_F(WakeUpTest, OffTrayStopAndMediaStopSilenceTheChime) {
@@ -287,8 +242,8 @@ TEST_F(WakeUpTest, AStationSwitchedOnLaterEndsTheChimeOnceHeard) {
     ASSERT_TRUE(PumpUntil([] { return Guard().Chime() == 0; }, 3000));
     Play(500);
     const std::vector<float> tail = Tail(400);
-    EXPECT_GT(ToneAmplitude(tail, kRate, 1000.0), 0.05);
-    EXPECT_LT(ToneAmplitude(tail, kRate, 880.0), 0.01);
+    EXPECT_GT(ToneAmplitude(tail, kOutputRate, 1000.0), 0.05);
+    EXPECT_LT(ToneAmplitude(tail, kOutputRate, 880.0), 0.01);
 }
 
 TEST_F(WakeUpTest, AFailingSwitchOnReportsAsBeforeAndChimesAtTheWakeUpVolume) {
@@ -311,7 +266,7 @@ TEST_F(WakeUpTest, AFailingSwitchOnReportsAsBeforeAndChimesAtTheWakeUpVolume) {
 }
 
 TEST_F(WakeUpTest, AWakeUpVolumeOfZeroStaysSilent) {
-    FireOn(RefusedUrl(), 0);
+    FireOn(ClosedLoopbackSite() + "/wake.mp3", 0);
     Pump(300);
     clock.Set(LocalTime(7, 0, 20));
     Play(500);

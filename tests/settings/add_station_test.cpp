@@ -47,21 +47,11 @@ TEST_F(AddStationTest, DialogIsBuiltAsDesigned) {
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.control->Name());
-        EXPECT_EQ(c.control->Parent(), Form3);
-        EXPECT_EQ(c.control->Left(), c.left);
-        EXPECT_EQ(c.control->Top(), c.top);
-        if (c.width >= 0) {
-            EXPECT_EQ(c.control->Width(), c.width);
-        }
-        if (c.height >= 0) {
-            EXPECT_EQ(c.control->Height(), c.height);
-        }
+        ExpectPlaced(c.control, Form3, c.left, c.top, c.width, c.height);
         EXPECT_EQ(c.control->Caption(), c.caption);
         EXPECT_EQ(c.control->Font().Name(), c.font);
         EXPECT_EQ(c.control->Font().PixelHeight(), c.pixels);
         EXPECT_EQ((c.control->Font().Style() & vcl::fsBold) != 0, c.bold);
-        EXPECT_LE(c.control->Left() + c.control->Width(), Form3->ClientWidth());
-        EXPECT_LE(c.control->Top() + c.control->Height(), Form3->ClientHeight());
     }
     EXPECT_EQ(Form3->Edit1->MaxLength(), 0);
     EXPECT_EQ(Form3->Edit2->MaxLength(), 0);

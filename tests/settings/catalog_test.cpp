@@ -17,11 +17,7 @@ namespace {
 constexpr char kSearch[] = "/json/stations/search";
 
 Route Json(const std::string& body) {
-    Route route;
-    route.kind = Route::Kind::Body;
-    route.contentType = "application/json";
-    route.body = body;
-    return route;
+    return BodyRoute(body, "application/json");
 }
 
 class CatalogTest : public SettingsTest {

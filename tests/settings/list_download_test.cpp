@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/closed_port.h"
+#include "support/paint_counter.h"
 #include "support/stream_server.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_user.h"
@@ -21,8 +23,6 @@
 #include <QObject>
 #include <QWidget>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +33,11 @@
 namespace {
 
 using orvanta::test::AsUnprivilegedUser;
+using orvanta::test::BodyRoute;
+using orvanta::test::ClosedLoopbackSite;
+using orvanta::test::PaintCounter;
 using orvanta::test::Route;
+using orvanta::test::StatusRoute;
 using orvanta::test::StreamServer;
 using orvanta::test::TempDir;
 using Names = std::vector<std::string>;
@@ -48,32 +52,8 @@ const std::string kSait = "http://radio.example/rossii\r\n"
 const std::string kOldNames = "\xd1\xf2\xe0\xf0\xee\xe5\r\n";
 const std::string kOldSait = "http://old.example/\r\n";
 
-Route Body(std::string body) {
-    Route route;
-    route.kind = Route::Kind::Body;
-    route.contentType = "text/plain";
-    route.body = std::move(body);
-    return route;
-}
-
 Route Status(int status) {
-    Route route;
-    route.kind = Route::Kind::Status;
-    route.status = status;
-    route.body = "<html>error page</html>";
-    return route;
-}
-
-std::string ClosedPortSite() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    return StatusRoute(status, "<html>error page</html>");
 }
 
 class ListDownloadTest : public ::testing::Test {
@@ -104,8 +84,8 @@ protected:
 };
 
 TEST_F(ListDownloadTest, SuccessReplacesBothFilesWithTheServersBytes) {
-    Server.Add("/names.txt", Body(kNames));
-    Server.Add("/sait.txt", Body(kSait));
+    Server.Add("/names.txt", BodyRoute(kNames));
+    Server.Add("/sait.txt", BodyRoute(kSait));
     Download();
     EXPECT_EQ(Dir.Read("names.txt"), kNames);
     EXPECT_EQ(Dir.Read("sait.txt"), kSait);
@@ -120,8 +100,8 @@ TEST_F(ListDownloadTest, SuccessReplacesBothFilesWithTheServersBytes) {
 }
 
 TEST_F(ListDownloadTest, EmptyListsFromTheServerGiveEmptyFiles) {
-    Server.Add("/names.txt", Body(""));
-    Route unsized = Body("");
+    Server.Add("/names.txt", BodyRoute(""));
+    Route unsized = BodyRoute("");
     unsized.contentLength = false;
     Server.Add("/sait.txt", unsized);
     Download();
@@ -131,11 +111,11 @@ TEST_F(ListDownloadTest, EmptyListsFromTheServerGiveEmptyFiles) {
 }
 
 TEST_F(ListDownloadTest, AnyFailureKeepsBothOldFilesAndLeavesNothingBeside) {
-    Route stall = Body(kSait);
+    Route stall = BodyRoute(kSait);
     stall.stallAfterBytes = 10;
     Route redirectToFile = Status(302);
     redirectToFile.location = "file:///etc/passwd";
-    Route oversized = Body(std::string(4 * 1024 * 1024 + 1, 'x'));
+    Route oversized = BodyRoute(std::string(4 * 1024 * 1024 + 1, 'x'));
     oversized.contentLength = false;
     const struct {
         const char* name;
@@ -143,41 +123,41 @@ TEST_F(ListDownloadTest, AnyFailureKeepsBothOldFilesAndLeavesNothingBeside) {
         std::function<void(StreamServer&)> serve;
         int namesRequests, saitRequests;
     } cases[] = {
-        {"unreachable site", ClosedPortSite(), [](StreamServer&) {}, 0, 0},
+        {"unreachable site", ClosedLoopbackSite(), [](StreamServer&) {}, 0, 0},
         {"404 on the first file", "",
          [](StreamServer& s) {
              s.Add("/names.txt", Status(404));
-             s.Add("/sait.txt", Body(kSait));
+             s.Add("/sait.txt", BodyRoute(kSait));
          },
          1, 0},
         {"404 on the second file", "",
          [](StreamServer& s) {
-             s.Add("/names.txt", Body(kNames));
+             s.Add("/names.txt", BodyRoute(kNames));
              s.Add("/sait.txt", Status(404));
          },
          1, 1},
         {"500 on the second file", "",
          [](StreamServer& s) {
-             s.Add("/names.txt", Body(kNames));
+             s.Add("/names.txt", BodyRoute(kNames));
              s.Add("/sait.txt", Status(500));
          },
          1, 1},
         {"stall in the second file", "",
          [&](StreamServer& s) {
-             s.Add("/names.txt", Body(kNames));
+             s.Add("/names.txt", BodyRoute(kNames));
              s.Add("/sait.txt", stall);
          },
          1, 1},
         {"oversized second file", "",
          [&](StreamServer& s) {
-             s.Add("/names.txt", Body(kNames));
+             s.Add("/names.txt", BodyRoute(kNames));
              s.Add("/sait.txt", oversized);
          },
          1, 1},
         {"redirect to file:", "",
          [&](StreamServer& s) {
              s.Add("/names.txt", redirectToFile);
-             s.Add("/sait.txt", Body(kSait));
+             s.Add("/sait.txt", BodyRoute(kSait));
          },
          1, 0},
     };
@@ -204,15 +184,15 @@ TEST_F(ListDownloadTest, AnyFailureKeepsBothOldFilesAndLeavesNothingBeside) {
 TEST_F(ListDownloadTest, FailureOnTheSecondFileOnFirstRunCreatesNoFile) {
     ::unlink(Dir.File("names.txt").c_str());
     ::unlink(Dir.File("sait.txt").c_str());
-    Server.Add("/names.txt", Body(kNames));
+    Server.Add("/names.txt", BodyRoute(kNames));
     Server.Add("/sait.txt", Status(404));
     EXPECT_THROW(Download(), EIdHTTPProtocolException);
     EXPECT_EQ(Dir.Entries(), Names{"setup.ini"});
 }
 
 TEST_F(ListDownloadTest, ReadOnlyStartDirGivesTheFileCreateErrorBeforeAnyRequest) {
-    Server.Add("/names.txt", Body(kNames));
-    Server.Add("/sait.txt", Body(kSait));
+    Server.Add("/names.txt", BodyRoute(kNames));
+    Server.Add("/sait.txt", BodyRoute(kSait));
     ::chmod(Dir.Path().c_str(), 0555);
     {
         AsUnprivilegedUser user;
@@ -230,8 +210,8 @@ TEST_F(ListDownloadTest, ReadOnlyStartDirGivesTheFileCreateErrorBeforeAnyRequest
 }
 
 TEST_F(ListDownloadTest, ReadOnlySecondFileStopsBeforeItsRequest) {
-    Server.Add("/names.txt", Body(kNames));
-    Server.Add("/sait.txt", Body(kSait));
+    Server.Add("/names.txt", BodyRoute(kNames));
+    Server.Add("/sait.txt", BodyRoute(kSait));
     ::chmod(Dir.File("sait.txt").c_str(), 0444);
     {
         AsUnprivilegedUser user;
@@ -261,10 +241,10 @@ TEST_F(ListDownloadTest, NoSiteConfiguredIsAClearErrorNamingTheKey) {
 
 TEST_F(ListDownloadTest, SiteIsReadFromTheSettingsOnEveryDownload) {
     StreamServer other;
-    Server.Add("/names.txt", Body("first\r\n"));
-    Server.Add("/sait.txt", Body("http://first/\r\n"));
-    other.Add("/names.txt", Body(kNames));
-    other.Add("/sait.txt", Body(kSait));
+    Server.Add("/names.txt", BodyRoute("first\r\n"));
+    Server.Add("/sait.txt", BodyRoute("http://first/\r\n"));
+    other.Add("/names.txt", BodyRoute(kNames));
+    other.Add("/sait.txt", BodyRoute(kSait));
     Download();
     EXPECT_EQ(Dir.Read("names.txt"), "first\r\n");
     PointAt(other.Url("/")); // a trailing slash is fine
@@ -303,19 +283,6 @@ TEST(ListUpdateBaseUrl, SettingFirstThenTheBuiltInAddress) {
     }
 }
 
-// Counts the paints the bar's screen peer receives.
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 class DownloadProgressTest : public ListDownloadTest {
 protected:
     void SetUp() override {
@@ -345,7 +312,7 @@ protected:
     void TearDown() override { Bar->Widget()->removeEventFilter(&Counter); }
     void Serve(bool announced) {
         for (const auto& [path, bytes] : {std::pair{"/names.txt", kNames}, {"/sait.txt", Sait}}) {
-            Route route = Body(bytes);
+            Route route = BodyRoute(bytes);
             route.contentLength = announced;
             route.chunkBytes = 4096;
             route.chunkIntervalMs = 2;

@@ -7,12 +7,10 @@
 #include <QObject>
 #include <QWidget>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "platform/vcl/core/dialogs.h"
 #include "settings/list_download.h"
 #include "settings_fixture.h"
+#include "support/closed_port.h"
 
 namespace orvanta::test {
 namespace {
@@ -33,35 +31,8 @@ const Names kNewNameList{"\xd0\xe0\xe4\xe8\xee \xd0\xee\xf1\xf1\xe8\xe8", "",
 const Names kNewUrlList{"http://radio.example/rossii", "http://radio.example/blank",
                         "http://radio.example/europa", "http://radio.example/jazz"};
 
-Route Body(std::string body, bool announced = true) {
-    Route route;
-    route.kind = Route::Kind::Body;
-    route.contentType = "text/plain";
-    route.body = std::move(body);
-    route.contentLength = announced;
-    return route;
-}
-
 Route Status(int status, std::string location = {}) {
-    Route route;
-    route.kind = Route::Kind::Status;
-    route.status = status;
-    route.location = std::move(location);
-    route.body = "<html>error page</html>";
-    return route;
-}
-
-// An address where nothing listens.
-std::string ClosedPortSite() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    return StatusRoute(status, "<html>error page</html>", std::move(location));
 }
 
 Names Items(const vcl::TListBox* list) {
@@ -75,8 +46,8 @@ protected:
     }
 
     void ServeNewLists(StreamServer& site) {
-        site.Add("/names.txt", Body(kNewNames));
-        site.Add("/sait.txt", Body(kNewSait));
+        site.Add("/names.txt", BodyRoute(kNewNames));
+        site.Add("/sait.txt", BodyRoute(kNewSait));
     }
 
     // The user opens the settings window from the main window and presses "Обновление" in it.
@@ -167,7 +138,7 @@ TEST_F(ListUpdateTest, SaveAfterADownloadWritesTheListsInMemoryBack) {
 // Whatever goes wrong, the user sees one error box with what happened, no confirmation, and
 // the old files and lists as they were.
 TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
-    Route stall = Body(kNewSait);
+    Route stall = BodyRoute(kNewSait);
     stall.stallAfterBytes = 10;
     const struct {
         const char* name;
@@ -181,7 +152,7 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
         {"404 on the first file",
          [](StreamServer& s) {
              s.Add("/names.txt", Status(404));
-             s.Add("/sait.txt", Body(kNewSait));
+             s.Add("/sait.txt", BodyRoute(kNewSait));
          },
          false,
          false,
@@ -189,7 +160,7 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
          1},
         {"404 on the second file",
          [](StreamServer& s) {
-             s.Add("/names.txt", Body(kNewNames));
+             s.Add("/names.txt", BodyRoute(kNewNames));
              s.Add("/sait.txt", Status(404));
          },
          false,
@@ -198,7 +169,7 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
          2},
         {"stall in the second file",
          [&](StreamServer& s) {
-             s.Add("/names.txt", Body(kNewNames));
+             s.Add("/names.txt", BodyRoute(kNewNames));
              s.Add("/sait.txt", stall);
          },
          false,
@@ -207,8 +178,8 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
          2},
         {"oversized second file",
          [](StreamServer& s) {
-             s.Add("/names.txt", Body(kNewNames));
-             s.Add("/sait.txt", Body(std::string(4 * 1024 * 1024 + 1, 'x')));
+             s.Add("/names.txt", BodyRoute(kNewNames));
+             s.Add("/sait.txt", BodyRoute(std::string(4 * 1024 * 1024 + 1, 'x')));
          },
          false,
          false,
@@ -217,7 +188,7 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
         {"redirect to file:",
          [](StreamServer& s) {
              s.Add("/names.txt", Status(302, "file:///etc/passwd"));
-             s.Add("/sait.txt", Body(kNewSait));
+             s.Add("/sait.txt", BodyRoute(kNewSait));
          },
          false,
          false,
@@ -241,7 +212,7 @@ TEST_F(ListUpdateTest, FailureShowsOneErrorBoxAndKeepsFilesAndLists) {
         if (c.noSite)
             dir.Write("setup.ini", "[visible]\r\na=0\r\n");
         else
-            PointAt(c.unreachable ? ClosedPortSite() : site.Url(""));
+            PointAt(c.unreachable ? ClosedLoopbackSite() : site.Url(""));
         dialogs.Shown.clear();
         StartPlayer();
         Form2->IdHTTP1->SetReadTimeout(300); // the 15 s of real use, shortened
@@ -338,7 +309,8 @@ TEST_F(ListUpdateTest, BarShowsEachTransferWithTheAnnouncedSizeOrBusy) {
         for (const auto& [path, bytes, announced] :
              {std::tuple{"/names.txt", names, c.namesAnnounced},
               std::tuple{"/sait.txt", sait, c.saitAnnounced}}) {
-            Route route = Body(bytes, announced);
+            Route route = BodyRoute(bytes);
+            route.contentLength = announced;
             route.chunkBytes = 4096;
             route.chunkIntervalMs = 2;
             site.Add(path, route);

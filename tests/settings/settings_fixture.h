@@ -37,6 +37,24 @@ private:
     fs::path FPath;
 };
 
+// A control where the window's layout puts it: on `parent` at `left`, `top`, `width` by `height`
+// (-1: fitted to its text), and inside the parent's client area, give or take `slack` pixels at
+// the bottom, so nothing is cut off.
+inline void ExpectPlaced(const vcl::TControl* control, const vcl::TWinControl* parent, int left,
+                         int top, int width, int height, int slack = 0) {
+    EXPECT_EQ(control->Parent(), parent);
+    EXPECT_EQ(control->Left(), left);
+    EXPECT_EQ(control->Top(), top);
+    if (width >= 0) {
+        EXPECT_EQ(control->Width(), width);
+    }
+    if (height >= 0) {
+        EXPECT_EQ(control->Height(), height);
+    }
+    EXPECT_LE(control->Left() + control->Width(), parent->ClientWidth());
+    EXPECT_LE(control->Top() + control->Height(), parent->ClientHeight() + slack);
+}
+
 class SettingsTest : public PlayerTest {
 protected:
     void SetUp() override {
@@ -47,8 +65,7 @@ protected:
         std::error_code ec;
         fs::create_directories(config.Path() / "config", ec);
         ::setenv("XDG_CONFIG_HOME", (config.Path() / "config").c_str(), 1);
-        Route tone;
-        tone.file = std::string(ORVANTA_FIXTURES_DIR) + "/tone_1k_stereo.mp3";
+        const Route tone = FixtureStation("tone_1k_stereo.mp3");
         for (const char* path : {"/s0.mp3", "/s1.mp3", "/s2.mp3", "/typed.mp3"})
             server.Add(path, tone);
     }

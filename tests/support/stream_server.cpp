@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orvanta::test {
 
@@ -37,6 +38,23 @@ std::string IcyBlock(const std::string& title) {
 }
 
 } // namespace
+
+Route BodyRoute(std::string body, std::string contentType) {
+    Route route;
+    route.kind = Route::Kind::Body;
+    route.contentType = std::move(contentType);
+    route.body = std::move(body);
+    return route;
+}
+
+Route StatusRoute(int status, std::string body, std::string location) {
+    Route route;
+    route.kind = Route::Kind::Status;
+    route.status = status;
+    route.body = std::move(body);
+    route.location = std::move(location);
+    return route;
+}
 
 StreamServer::StreamServer() {
     FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -205,15 +223,8 @@ void StreamServer::Serve(int fd) {
                         "\r\nConnection: close\r\n\r\n" + route.body);
         break;
     case Route::Kind::Stall:
-        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n");
-        while (!Stopping()) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char buf[256];
-                if (::recv(fd, buf, sizeof(buf), 0) <= 0)
-                    break;
-            }
-        }
+        if (SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n"))
+            HoldOpen(fd);
         break;
     case Route::Kind::Garbage:
         ServeGarbage(fd, route);
@@ -224,24 +235,6 @@ void StreamServer::Serve(int fd) {
     case Route::Kind::Body:
         ServeBody(fd, route);
         break;
-    case Route::Kind::Trickle:
-        ServeTrickle(fd, route);
-        break;
-    }
-}
-
-void StreamServer::ServeTrickle(int fd, const Route& route) {
-    if (!SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: " + route.contentType + "\r\n\r\n"))
-        return;
-    for (const char c : route.body) {
-        const auto next = Clock::now() + std::chrono::milliseconds(route.trickleMs);
-        while (Clock::now() < next) {
-            if (Stopping())
-                return;
-            std::this_thread::sleep_for(kTick);
-        }
-        if (!SendAll(fd, std::string_view(&c, 1)))
-            return;
     }
 }
 
@@ -360,6 +353,17 @@ void StreamServer::HoldOpen(int fd) {
     }
 }
 
+// Long pauses (a byte every few seconds) must not hold up the server's end.
+bool StreamServer::Pause(std::chrono::milliseconds length) const {
+    const auto end = Clock::now() + length;
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        if (Stopping())
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kTick, end - now));
+    }
+    return !Stopping();
+}
+
 void StreamServer::ServeBody(int fd, const Route& route) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\n";
     if (route.contentLength)
@@ -371,8 +375,8 @@ void StreamServer::ServeBody(int fd, const Route& route) {
     const std::size_t end = std::min(body.size(), route.stallAfterBytes);
     const std::size_t step = route.chunkBytes > 0 ? route.chunkBytes : body.size();
     for (std::size_t pos = 0; pos < end && !Stopping(); pos += step) {
-        if (pos > 0 && route.chunkIntervalMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(route.chunkIntervalMs));
+        if (pos > 0 && !Pause(std::chrono::milliseconds(route.chunkIntervalMs)))
+            return;
         if (!SendAll(fd, body.substr(pos, std::min(step, end - pos))))
             return;
     }

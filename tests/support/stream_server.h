@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -24,7 +25,6 @@ struct Route {
         Stall,   // 200 audio/mpeg, then nothing at all
         Text,    // 200 with `body` (playlists)
         Body,    // 200 with `body` as a download serves it: sized or not, trickled, stalled
-        Trickle, // 200 with `contentType`, then `body` one byte every `trickleMs`
     };
     Kind kind = Kind::Stream;
 
@@ -42,7 +42,7 @@ struct Route {
 
     int status = 200;     // Status
     std::string location; // Status: Location header
-    std::string body;     // Status, Text, Body, Trickle
+    std::string body;     // Status, Text, Body
 
     bool contentLength = true;  // Body: announce the size, else the connection's end ends it
     std::size_t chunkBytes = 0; // Body: send in pieces of this size (0: at once)...
@@ -52,8 +52,12 @@ struct Route {
 
     std::size_t startAt = 0; // Stream: each connection's body begins this far into the file, as
                              // a live burst begins anywhere in a frame
-    int trickleMs = 0;       // Trickle: pause before each byte
 };
+
+// A download's answer: 200 and `body` with its size announced; the other Body fields pace it.
+Route BodyRoute(std::string body, std::string contentType = "text/plain");
+// A bare status with `body`, and a Location header when `location` is given.
+Route StatusRoute(int status, std::string body = {}, std::string location = {});
 
 class StreamServer {
 public:
@@ -85,9 +89,10 @@ private:
     void ServeStream(int fd, const Route& route, bool wantsMeta, int connection,
                      const std::string& path);
     void ServeGarbage(int fd, const Route& route);
-    void ServeTrickle(int fd, const Route& route);
     bool SendAll(int fd, std::string_view data);
     bool Stopping() const { return FStop.load(); }
+    // Waits, unless the server stops first; false when it does.
+    bool Pause(std::chrono::milliseconds length) const;
 
     int FListen = -1;
     int FPort = 0;

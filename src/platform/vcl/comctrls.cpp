@@ -191,11 +191,7 @@ void TDateTimePicker::UserChanged(int seconds) {
 }
 
 void TDateTimePicker::ApplyColor() {
-    if (!FWidget)
-        return;
-    QPalette pal = FWidget->palette();
-    pal.setColor(QPalette::Base, detail::ToQColor(EffectiveColor()));
-    FWidget->setPalette(pal);
+    detail::SetBaseColor(FWidget, EffectiveColor());
 }
 
 } // namespace vcl

@@ -67,16 +67,7 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FPeer(std::make_un
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setUniformItemSizes(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The selection, not the current row: the view makes its first row current when it takes
-    // the keyboard focus, which selects nothing.
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     [this](const QItemSelection&, const QItemSelection&) {
-                         if (FPeer->Updating)
-                             return;
-                         const QModelIndexList rows = FPeer->View->selectionModel()->selectedRows();
-                         const int row = rows.isEmpty() ? -1 : rows.first().row();
-                         Guarded([this, row] { UserSelected(row); });
-                     });
+    detail::OnUserSelection(view, FPeer->Updating, [this](int row) { UserSelected(row); });
     AttachPeer(view);
     detail::ForwardEvents(this, view->viewport());
     FItems.OnChange = [this](TStrings*) { ItemsChanged(); };
@@ -94,11 +85,7 @@ int TListBox::TopIndex() const {
 }
 
 void TListBox::ApplyColor() {
-    if (!FWidget)
-        return;
-    QPalette pal = FWidget->palette();
-    pal.setColor(QPalette::Base, detail::ToQColor(EffectiveColor()));
-    FWidget->setPalette(pal);
+    detail::SetBaseColor(FWidget, EffectiveColor());
 }
 
 void TListBox::SetItemHeight(int value) {

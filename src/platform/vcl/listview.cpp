@@ -33,14 +33,7 @@ TListView::TListView(TComponent* AOwner) : TWinControl(AOwner), FPeer(std::make_
     view->setTextElideMode(Qt::ElideRight);
     view->header()->setStretchLastSection(true);
     view->header()->setSectionsMovable(false);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     [this](const QItemSelection&, const QItemSelection&) {
-                         if (FPeer->Updating)
-                             return;
-                         const QModelIndexList rows = FPeer->View->selectionModel()->selectedRows();
-                         const int row = rows.isEmpty() ? -1 : rows.first().row();
-                         Guarded([this, row] { UserSelected(row); });
-                     });
+    detail::OnUserSelection(view, FPeer->Updating, [this](int row) { UserSelected(row); });
     AttachPeer(view);
     detail::ForwardEvents(this, view->viewport());
 }
@@ -48,11 +41,7 @@ TListView::TListView(TComponent* AOwner) : TWinControl(AOwner), FPeer(std::make_
 TListView::~TListView() = default;
 
 void TListView::ApplyColor() {
-    if (!FWidget)
-        return;
-    QPalette pal = FWidget->palette();
-    pal.setColor(QPalette::Base, detail::ToQColor(EffectiveColor()));
-    FWidget->setPalette(pal);
+    detail::SetBaseColor(FWidget, EffectiveColor());
 }
 
 void TListView::AddColumn(const std::string& caption, int width) {

@@ -2,8 +2,10 @@
 
 #include "platform/vcl/core/text.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -42,6 +44,14 @@ std::string FromQString(const QString& text) {
 QColor ToQColor(TColor color) {
     TColor rgb = ColorToRGB(color);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+void SetBaseColor(QWidget* widget, TColor color) {
+    if (!widget)
+        return;
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Base, ToQColor(color));
+    widget->setPalette(pal);
 }
 
 QFont ToQFont(const TFont& font) {
@@ -281,6 +291,19 @@ bool PeerEvents::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return consumed;
+}
+
+void OnUserSelection(QAbstractItemView* view, const bool& programChanging,
+                     std::function<void(int row)> selected) {
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [view, &programChanging, selected = std::move(selected)](
+                         const QItemSelection&, const QItemSelection&) {
+                         if (programChanging)
+                             return;
+                         const QModelIndexList rows = view->selectionModel()->selectedRows();
+                         const int row = rows.isEmpty() ? -1 : rows.first().row();
+                         Guarded([&selected, row] { selected(row); });
+                     });
 }
 
 } // namespace vcl::detail

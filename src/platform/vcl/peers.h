@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QAbstractItemView;
 class QKeyEvent;
 class QWidget;
 
@@ -26,6 +29,8 @@ QString ToQString(const std::string& bytes);
 // Text the user typed, stored as UTF-8.
 std::string FromQString(const QString& text);
 QColor ToQColor(TColor color);
+// Shows `color` behind the text of an entry or list peer (the palette's base); no peer, nothing.
+void SetBaseColor(QWidget* widget, TColor color);
 QFont ToQFont(const TFont& font);
 TShiftState ShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 // The platform's virtual-key code of a Qt key event; 0 when it has none.
@@ -82,5 +87,12 @@ private:
 
 // Installs the event forwarding on `source` (the peer itself or its viewport).
 PeerEvents* ForwardEvents(TControl* control, QWidget* source);
+
+// Hands `selected` the first selected row of `view` (-1 for none) whenever its selection changes
+// while `programChanging` is false, so only the user's changes count; errors go to the
+// application's handler. The selection, not the current row: a view makes its first row current
+// when it takes the keyboard focus, which selects nothing.
+void OnUserSelection(QAbstractItemView* view, const bool& programChanging,
+                     std::function<void(int row)> selected);
 
 } // namespace vcl::detail

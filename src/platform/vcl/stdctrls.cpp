@@ -188,11 +188,7 @@ void TEdit::ApplyCaption() {
 }
 
 void TEdit::ApplyColor() {
-    if (!FWidget)
-        return;
-    QPalette pal = FWidget->palette();
-    pal.setColor(QPalette::Base, detail::ToQColor(EffectiveColor()));
-    FWidget->setPalette(pal);
+    detail::SetBaseColor(FWidget, EffectiveColor());
 }
 
 void TEdit::CMTextChanged() {

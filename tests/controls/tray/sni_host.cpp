@@ -99,35 +99,31 @@ private:
 
 namespace {
 
+// Reads an array of (width, height, ARGB bytes) pixmaps: "WxH:bytes" for each.
+QStringList ReadPixmaps(const QDBusArgument& arg) {
+    QStringList sizes;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray bytes;
+        arg.beginStructure();
+        arg >> w >> h >> bytes;
+        arg.endStructure();
+        sizes << QString("%1x%2:%3").arg(w).arg(h).arg(bytes.size());
+    }
+    arg.endArray();
+    return sizes;
+}
+
 QString Describe(const QString& name, const QVariant& value) {
     if (name == "ToolTip" || name == "IconPixmap") {
         const auto arg = value.value<QDBusArgument>();
-        if (name == "IconPixmap") {
-            QStringList sizes;
-            arg.beginArray();
-            while (!arg.atEnd()) {
-                int w = 0, h = 0;
-                QByteArray bytes;
-                arg.beginStructure();
-                arg >> w >> h >> bytes;
-                arg.endStructure();
-                sizes << QString("%1x%2:%3").arg(w).arg(h).arg(bytes.size());
-            }
-            arg.endArray();
-            return sizes.join(',');
-        }
+        if (name == "IconPixmap")
+            return ReadPixmaps(arg).join(',');
         QString iconName, title, text;
         arg.beginStructure();
         arg >> iconName;
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            int w = 0, h = 0;
-            QByteArray bytes;
-            arg.beginStructure();
-            arg >> w >> h >> bytes;
-            arg.endStructure();
-        }
-        arg.endArray();
+        ReadPixmaps(arg);
         arg >> title >> text;
         arg.endStructure();
         return title;

@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "controls/tray/tray_icon.h"
-#include "platform/vcl/application.h"
-#include "support/desktop_session.h"
+#include "tray_host_fixture.h"
 
 namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SniHostTest : public ::testing::Test {
+class SniHostTest : public TrayHostTest {
 protected:
     static void SetUpTestSuite() {
         // One bus for the whole program: the toolkit connects to the session bus once. It is
@@ -47,14 +46,6 @@ protected:
         }
         return std::nullopt;
     }
-    bool PumpUntil(const std::function<bool()>& done) {
-        return Eventually(
-            [&] {
-                application.ProcessMessages();
-                return done();
-            },
-            10s);
-    }
 
     std::unique_ptr<TTrayIcon> MakeIcon() {
         auto icon = std::make_unique<TTrayIcon>(nullptr);
@@ -67,7 +58,6 @@ protected:
         return icon;
     }
 
-    vcl::TApplication application;
     struct RecordingMenu : vcl::TPopupMenu {
         using vcl::TPopupMenu::TPopupMenu;
         std::vector<std::string> Shown;

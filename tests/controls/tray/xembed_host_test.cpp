@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "controls/tray/tray_icon.h"
-#include "platform/vcl/application.h"
-#include "support/desktop_session.h"
+#include "tray_host_fixture.h"
 
 namespace orvanta::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class XEmbedHostTest : public ::testing::Test {
+class XEmbedHostTest : public TrayHostTest {
 protected:
     static XSession& Desktop() {
         // The toolkit connects to one X server for the life of the process; the server ends
@@ -39,15 +38,6 @@ protected:
     }
     static void SetUpTestSuite() { Desktop(); }
     void TearDown() override { Desktop().StopTray(); }
-
-    bool PumpUntil(const std::function<bool()>& done) {
-        return Eventually(
-            [&] {
-                application.ProcessMessages();
-                return done();
-            },
-            10s);
-    }
     // The icon's own window, once the tray has taken it in: its place on the screen.
     std::optional<ScreenRect> Embedded() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -71,7 +61,6 @@ protected:
         return std::nullopt;
     }
 
-    vcl::TApplication application;
     struct RecordingMenu : vcl::TPopupMenu {
         using vcl::TPopupMenu::TPopupMenu;
         std::vector<std::pair<int, int>> Shown;

@@ -117,11 +117,10 @@ TEST_F(DeadlineTest, HostsWhoseResolverNeverAnswersAreGivenUpInTime) {
 
 TEST_F(DeadlineTest, BodiesThatTrickleAreGivenUpInTime) {
     // A byte every four seconds never trips the no-data time.
-    Route slowList;
-    slowList.kind = Route::Kind::Trickle;
-    slowList.contentType = "audio/x-scpls";
-    slowList.body = "[playlist]\nFile1=/live.mp3\n";
-    slowList.trickleMs = 4000;
+    Route slowList = BodyRoute("[playlist]\nFile1=/live.mp3\n", "audio/x-scpls");
+    slowList.contentLength = false;
+    slowList.chunkBytes = 1;
+    slowList.chunkIntervalMs = 4000;
     server.Add("/slow.pls", slowList);
     Route slowStream = slowList;
     slowStream.contentType = "audio/mpeg";

@@ -2,14 +2,12 @@
 // must never be opened: every one fails quietly with the engine's failure value, in bounded time.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 
 #include "engine_fixture.h"
+#include "support/closed_port.h"
 
 namespace orvanta::test {
 namespace {
@@ -17,19 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 constexpr DWORD kFailure = 0xFFFFFFFF;
-
-// A loopback port nobody listens on: bound once to learn a free number, then closed.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Every call naming `handle` fails, and the FFT buffer is left as it was.
 void ExpectRejected(DWORD handle) {
@@ -118,7 +103,7 @@ TEST_F(FailureTest, BadStationsGiveZeroWithinTheTimeOut) {
     }
 
     const auto start = Clock::now();
-    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/live.mp3";
+    const std::string closed = ClosedLoopbackSite() + "/live.mp3";
     EXPECT_EQ(BASS_StreamCreateURL(closed.c_str(), 0, 0, nullptr, nullptr), 0u);
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
 }

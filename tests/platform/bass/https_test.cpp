@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "engine_fixture.h"
-#include "tls_server.h"
+#include "support/tls_server.h"
 
 namespace orvanta::test {
 namespace {

@@ -1,15 +1,8 @@
 // Notifications as a notification server on a private session bus receives them.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
-#include <chrono>
-#include <memory>
-#include <thread>
-
+#include "desktop_fixture.h"
 #include "platform/desktop/desktop_notifier.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/core/dialogs.h"
 #include "support/fake_notifications.h"
 #include "support/private_bus.h"
 
@@ -18,14 +11,10 @@ namespace {
 
 ::testing::Environment* const bus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
 
-struct Free {
-    void operator()(vcl::TComponent* c) const { vcl::TComponent::Free(c); }
-};
-
-class NotifierTest : public ::testing::Test {
+class NotifierTest : public DesktopComponentTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<vcl::TApplication>();
+        DesktopComponentTest::SetUp();
         notifier.reset(new TDesktopNotifier(nullptr));
         notifier->SetAppName("Orvanta");
         notifier->SetAppIcon("io.github.orvanta.Orvanta");
@@ -33,22 +22,10 @@ protected:
     }
     void TearDown() override {
         notifier.reset();
-        application.reset();
-    }
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        DesktopComponentTest::TearDown();
     }
 
-    vcl::DialogRecorder dialogs;
-    std::unique_ptr<vcl::TApplication> application;
-    std::unique_ptr<TDesktopNotifier, Free> notifier;
+    OwnedComponent<TDesktopNotifier> notifier;
 };
 
 TEST_F(NotifierTest, EachNotificationReplacesThePreviousOne) {

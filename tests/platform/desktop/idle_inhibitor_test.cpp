@@ -3,16 +3,8 @@
 // it comes after the release, and missing quietly when logind refuses or is not there.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
-
+#include "desktop_fixture.h"
 #include "platform/desktop/idle_inhibitor.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/core/dialogs.h"
 #include "support/fake_logind.h"
 #include "support/private_bus.h"
 
@@ -21,43 +13,19 @@ namespace {
 
 ::testing::Environment* const bus = ::testing::AddGlobalTestEnvironment(new PrivateSystemBus);
 
-struct Free {
-    void operator()(vcl::TComponent* c) const { vcl::TComponent::Free(c); }
-};
-
-class IdleInhibitorTest : public ::testing::Test {
+class IdleInhibitorTest : public DesktopComponentTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<vcl::TApplication>();
+        DesktopComponentTest::SetUp();
         inhibitor.reset(new TIdleInhibitor(nullptr));
         inhibitor->SetWhy("Будильник");
     }
     void TearDown() override {
         inhibitor.reset();
-        application.reset();
+        DesktopComponentTest::TearDown();
     }
 
-    static void PumpFor(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
-    vcl::DialogRecorder dialogs;
-    std::unique_ptr<vcl::TApplication> application;
-    std::unique_ptr<TIdleInhibitor, Free> inhibitor;
+    OwnedComponent<TIdleInhibitor> inhibitor;
 };
 
 TEST_F(IdleInhibitorTest, HoldsTheLockWhileActiveAndClosesItOnReleaseAndDestruction) {

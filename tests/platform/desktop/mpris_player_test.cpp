@@ -2,7 +2,6 @@
 // desktop's media controls see it: property types, change signals, commands and volume.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,9 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_fixture.h"
 #include "platform/desktop/mpris_player.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/core/dialogs.h"
 #include "platform/vcl/core/exceptions.h"
 #include "support/mpris_client.h"
 #include "support/private_bus.h"
@@ -55,14 +53,10 @@ const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-struct Free {
-    void operator()(vcl::TComponent* c) const { vcl::TComponent::Free(c); }
-};
-
-class MprisPlayerTest : public ::testing::Test {
+class MprisPlayerTest : public DesktopComponentTest {
 protected:
     void SetUp() override {
-        application = std::make_unique<vcl::TApplication>();
+        DesktopComponentTest::SetUp();
         application->SetTitle("Orvanta");
         player.reset(new TMprisPlayer(nullptr));
         player->SetIdentity("Orvanta");
@@ -70,29 +64,11 @@ protected:
     }
     void TearDown() override {
         player.reset();
-        application.reset();
+        DesktopComponentTest::TearDown();
     }
 
     static QDBusConnection Client() {
         return QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
-    }
-    static void Pump() { QCoreApplication::processEvents(); }
-    static void PumpFor(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     QDBusMessage CallOn(const QString& service, const QString& interface, const QString& method,
@@ -124,9 +100,7 @@ protected:
                                      SLOT(Changed(QString, QVariantMap, QStringList))));
     }
 
-    vcl::DialogRecorder dialogs;
-    std::unique_ptr<vcl::TApplication> application;
-    std::unique_ptr<TMprisPlayer, Free> player;
+    OwnedComponent<TMprisPlayer> player;
 };
 
 TEST_F(MprisPlayerTest, PublishesBothInterfacesWithTheirTypes) {

@@ -4,9 +4,6 @@
 // result back.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,11 +20,15 @@
 #include "platform/directory/directory_search.h"
 #include "platform/directory/directory_servers.h"
 #include "stream_server.h"
+#include "support/closed_port.h"
 
 namespace orvanta::directory {
 namespace {
 
+using orvanta::test::BodyRoute;
+using orvanta::test::ClosedLoopbackSite;
 using orvanta::test::Route;
+using orvanta::test::StatusRoute;
 using orvanta::test::StreamServer;
 using Clock = std::chrono::steady_clock;
 
@@ -41,19 +42,7 @@ const char kTwoStations[] = R"([
 ])";
 
 Route Json(const std::string& body) {
-    Route route;
-    route.kind = Route::Kind::Body;
-    route.contentType = "application/json";
-    route.body = body;
-    return route;
-}
-
-Route Status(int status, const std::string& body) {
-    Route route;
-    route.kind = Route::Kind::Status;
-    route.status = status;
-    route.body = body;
-    return route;
+    return BodyRoute(body, "application/json");
 }
 
 // An answer whose head arrives and then nothing more, the connection held open.
@@ -61,19 +50,6 @@ Route Stalling() {
     Route route = Json("[{\"name\": \"never\"}]");
     route.stallAfterBytes = 0;
     return route;
-}
-
-// A loopback port nobody listens on: connections to it are refused at once.
-std::string DeadBase() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
 
 TDirectoryOptions ServersInOrder(std::vector<std::string> servers) {
@@ -122,11 +98,12 @@ TEST(DirectoryClientTest, EmptyFieldsAreLeftOutOfTheRequest) {
 
 TEST(DirectoryClientTest, FailedServersAreSkippedUntilOneAnswers) {
     StreamServer failing, good, spare;
-    failing.Add(kSearchPath, Status(503, "busy"));
+    failing.Add(kSearchPath, StatusRoute(503, "busy"));
     good.Add(kSearchPath, Json(kTwoStations));
     spare.Add(kSearchPath, Json("[]"));
     const TDirectoryResult result = Search(
-        {"x", "", ""}, ServersInOrder({DeadBase(), failing.Url(""), good.Url(""), spare.Url("")}));
+        {"x", "", ""},
+        ServersInOrder({ClosedLoopbackSite(), failing.Url(""), good.Url(""), spare.Url("")}));
     EXPECT_EQ(result.Error, TDirectoryError::None) << result.Detail;
     EXPECT_EQ(result.Stations.size(), 2u);
     EXPECT_EQ(failing.Requests(kSearchPath), 1);
@@ -136,8 +113,8 @@ TEST(DirectoryClientTest, FailedServersAreSkippedUntilOneAnswers) {
 
 TEST(DirectoryClientTest, ErrorsSayWhatWentWrong) {
     StreamServer server;
-    server.Add("/e500" + std::string(kSearchPath), Status(500, "Internal Server Error"));
-    server.Add("/e404" + std::string(kSearchPath), Status(404, "no such thing"));
+    server.Add("/e500" + std::string(kSearchPath), StatusRoute(500, "Internal Server Error"));
+    server.Add("/e404" + std::string(kSearchPath), StatusRoute(404, "no such thing"));
     server.Add("/html" + std::string(kSearchPath), Json("<html>maintenance</html>"));
     server.Add("/cut" + std::string(kSearchPath), Json("[{\"name\": \"Rad"));
     server.Add("/big" + std::string(kSearchPath), Json("[" + std::string(5000, ' ') + "]"));
@@ -152,7 +129,7 @@ TEST(DirectoryClientTest, ErrorsSayWhatWentWrong) {
         {server.Url("/html"), TDirectoryError::BadAnswer, 200},
         {server.Url("/cut"), TDirectoryError::BadAnswer, 200},
         {server.Url("/big"), TDirectoryError::BadAnswer, 200},
-        {DeadBase(), TDirectoryError::Connect, 0},
+        {ClosedLoopbackSite(), TDirectoryError::Connect, 0},
         {"file:///etc", TDirectoryError::Connect, 0},
     };
     for (const Case& c : cases) {

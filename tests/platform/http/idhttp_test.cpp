@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/closed_port.h"
 #include "support/stream_server.h"
 #include "support/tls_server.h"
 
@@ -20,7 +21,10 @@
 
 namespace {
 
+using orvanta::test::BodyRoute;
+using orvanta::test::ClosedLoopbackSite;
 using orvanta::test::Route;
+using orvanta::test::StatusRoute;
 using orvanta::test::StreamServer;
 using orvanta::test::TlsServer;
 using namespace std::chrono_literals;
@@ -38,33 +42,8 @@ std::string ListBytes(std::size_t size) {
     return text;
 }
 
-Route Body(std::string body) {
-    Route route;
-    route.kind = Route::Kind::Body;
-    route.contentType = "text/plain";
-    route.body = std::move(body);
-    return route;
-}
-
 Route Redirect(const std::string& location) {
-    Route route;
-    route.kind = Route::Kind::Status;
-    route.status = 302;
-    route.location = location;
-    return route;
-}
-
-// An address on 127.0.0.1 where nothing listens.
-std::string ClosedPortUrl() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/names.txt";
+    return StatusRoute(302, {}, location);
 }
 
 // What the progress events reported, in order.
@@ -136,7 +115,7 @@ TEST(IdHttp, BodyArrivesByteForByteWithItsProgress) {
     for (const bool announced : {true, false}) {
         SCOPED_TRACE(announced ? "with Content-Length" : "without Content-Length");
         StreamServer server;
-        Route route = Body(list);
+        Route route = BodyRoute(list);
         route.contentLength = announced;
         route.chunkBytes = 8 * 1024; // a trickle, so progress comes in several steps
         route.chunkIntervalMs = 5;
@@ -172,7 +151,7 @@ TEST(IdHttp, BodyArrivesByteForByteWithItsProgress) {
 
 TEST(IdHttp, EmptyBodyStillBeginsAndEndsItsWork) {
     StreamServer server;
-    server.Add("/names.txt", Body(""));
+    server.Add("/names.txt", BodyRoute(""));
     TIdHTTP http(nullptr);
     Events events;
     events.Bind(http);
@@ -185,9 +164,9 @@ TEST(IdHttp, EmptyBodyStillBeginsAndEndsItsWork) {
 
 TEST(IdHttp, RequestCarriesTheComponentsHeadersAndIgnoresProxySettings) {
     StreamServer server;
-    server.Add("/names.txt", Body("a\r\n"));
+    server.Add("/names.txt", BodyRoute("a\r\n"));
     // A proxy from the environment would make the request fail: nothing listens there.
-    const std::string deadProxy = ClosedPortUrl().substr(0, ClosedPortUrl().rfind('/'));
+    const std::string deadProxy = ClosedLoopbackSite();
     const char* proxyVars[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
@@ -221,10 +200,10 @@ TEST(IdHttp, RequestCarriesTheComponentsHeadersAndIgnoresProxySettings) {
 
 TEST(IdHttp, CookiesAreKeptForTheComponentsLifetime) {
     StreamServer server;
-    Route login = Body("ok");
+    Route login = BodyRoute("ok");
     login.extraHeaders = "Set-Cookie: session=42; Path=/\r\n";
     server.Add("/login", login);
-    server.Add("/names.txt", Body("a\r\n"));
+    server.Add("/names.txt", BodyRoute("a\r\n"));
     vcl::TMemoryStream stream;
     {
         TIdHTTP http(nullptr);
@@ -251,9 +230,9 @@ TEST(IdHttp, FailuresRaiseClearErrorsAndNoErrorPageReachesTheStream) {
     server.Add("/to-ftp", Redirect("ftp://127.0.0.1/names.txt"));
     for (int i = 0; i < 6; ++i) // /hop0 -> /hop1 -> ... -> /hop6
         server.Add("/hop" + std::to_string(i), Redirect("/hop" + std::to_string(i + 1)));
-    server.Add("/hop6", Body("far\r\n"));
+    server.Add("/hop6", BodyRoute("far\r\n"));
 
-    const std::string unreachable = ClosedPortUrl();
+    const std::string unreachable = ClosedLoopbackSite() + "/names.txt";
     const struct {
         std::string url;
         std::function<std::string(TIdHTTP&, const std::string&, vcl::TStream&)> run;
@@ -297,7 +276,7 @@ TEST(IdHttp, RedirectsAreFollowedUpToTheLimit) {
     for (int i = 0; i < 5; ++i)
         server.Add("/hop" + std::to_string(i),
                    Redirect(server.Url("/hop" + std::to_string(i + 1))));
-    server.Add("/hop5", Body("arrived\r\n"));
+    server.Add("/hop5", BodyRoute("arrived\r\n"));
     TIdHTTP http(nullptr);
     vcl::TMemoryStream stream;
     http.Get(server.Url("/hop0"), stream); // five redirects
@@ -310,7 +289,7 @@ TEST(IdHttp, StallIsGivenUpAfterTheReadTimeoutWithoutAByte) {
     Route silent; // headers, then nothing
     silent.kind = Route::Kind::Stall;
     server.Add("/silent", silent);
-    Route halfway = Body(ListBytes(10000));
+    Route halfway = BodyRoute(ListBytes(10000));
     halfway.stallAfterBytes = 4000;
     server.Add("/halfway", halfway);
     for (const char* path : {"/silent", "/halfway"}) {
@@ -330,7 +309,7 @@ TEST(IdHttp, StallIsGivenUpAfterTheReadTimeoutWithoutAByte) {
 TEST(IdHttp, SlowButSteadyServerIsNotAStall) {
     // Ten pieces 100 ms apart: longer in total than the limit, but never silent that long.
     StreamServer server;
-    Route slow = Body(ListBytes(10000));
+    Route slow = BodyRoute(ListBytes(10000));
     slow.chunkBytes = 1000;
     slow.chunkIntervalMs = 100;
     server.Add("/names.txt", slow);
@@ -358,7 +337,7 @@ TEST(IdHttp, BodiesUpToTheLimitArriveAndOneByteMoreIsRefused) {
     int n = 0;
     for (const auto& c : cases) {
         const std::string path = "/list" + std::to_string(n++);
-        Route route = Body(c.body);
+        Route route = BodyRoute(c.body);
         route.contentLength = c.announced;
         server.Add(path, route);
         TIdHTTP http(nullptr);
@@ -379,7 +358,7 @@ TEST(IdHttp, BodiesUpToTheLimitArriveAndOneByteMoreIsRefused) {
 
 TEST(IdHttp, AnErrorInAProgressHandlerEndsTheTransferAndReachesTheCaller) {
     StreamServer server;
-    Route slow = Body(ListBytes(20000));
+    Route slow = BodyRoute(ListBytes(20000));
     slow.chunkBytes = 1000;
     server.Add("/names.txt", slow);
     TIdHTTP http(nullptr);

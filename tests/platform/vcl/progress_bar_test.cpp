@@ -12,22 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paint_counter.h"
+
 using namespace vcl;
 using namespace std::chrono_literals;
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
+using orvanta::test::PaintCounter;
 
 class ProgressBarTest : public ::testing::Test {
 protected:
