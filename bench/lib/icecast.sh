@@ -31,6 +31,7 @@ icecast_mount_status() {
 
 icecast_start() {
   local dir="$1" candidate run_as=()
+  ICECAST_DIR="$dir"
   ICECAST_PASSWORD="bench$RANDOM$RANDOM"
   ICECAST_PORT=
   ICECAST_PID=
@@ -84,13 +85,17 @@ XML
 }
 
 icecast_source() { # file mount
+  local log
+  log="$(dirname "$1")/source.log"
   ffmpeg -hide_banner -loglevel error -re -stream_loop -1 -i "$1" -c copy -f mp3 \
     -content_type audio/mpeg "icecast://source:$ICECAST_PASSWORD@127.0.0.1:$ICECAST_PORT$2" \
-    </dev/null >/dev/null 2>&1 &
+    </dev/null >"$log" 2>&1 &
   ICECAST_SOURCE_PID=$!
   # The condition is evaluated inside icecast_wait_for, whose own $2 is the time limit.
   ICECAST_SOURCE_MOUNT="$2"
-  icecast_wait_for '[ "$(icecast_mount_status "$ICECAST_SOURCE_MOUNT")" = 200 ]' 10
+  icecast_wait_for '[ "$(icecast_mount_status "$ICECAST_SOURCE_MOUNT")" = 200 ]' 20 && return 0
+  echo "the source did not reach $2: $(tail -n3 "$log") $(tail -n3 "$ICECAST_DIR/log/error.log" 2>/dev/null)" >&2
+  return 1
 }
 
 icecast_stop_source() {
