@@ -40,9 +40,14 @@ private:
         FLastFrame.start();
         std::vector<QPointer<QWidget>> pending;
         pending.swap(FPending);
-        for (const QPointer<QWidget>& widget : pending)
-            if (widget)
+        for (const QPointer<QWidget>& widget : pending) {
+            if (!widget)
+                continue;
+            if (auto* client = dynamic_cast<FrameClient*>(widget.data()))
+                client->PresentFrame();
+            else
                 widget->update();
+        }
     }
 
     static qint64 FrameMs() {
