@@ -11,8 +11,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
-# Another player binary (an earlier build, for a before/after comparison) may stand in.
+# Another player binary may stand in; ORVANTA_BENCH_BEFORE names an earlier build to measure in
+# the same rounds, for a before/after comparison under the same load.
 player="${ORVANTA_BENCH_PLAYER:-$build/orvanta}"
+before="${ORVANTA_BENCH_BEFORE:-}"
 rounds=5
 seconds=20
 warmup=5
@@ -84,8 +86,10 @@ window() { # pid xpid out
 }
 
 run_player() { # label dir [screenshot]
+  local binary="$player"
+  case "$1" in before_*) binary="$before" ;; esac
   desktop_start "$tmp"
-  (cd "$2" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null exec "$player") \
+  (cd "$2" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null exec "$binary") \
     >/dev/null 2>&1 &
   player_pid=$!
   sleep "$warmup"
@@ -117,6 +121,11 @@ for round in $(seq "$rounds"); do
   locked run_mpv
   locked run_player idle "$tmp/idle"
   locked run_player hidden "$tmp/hidden"
+  if [ -n "$before" ]; then
+    locked run_player before_all "$tmp/all"
+    locked run_player before_idle "$tmp/idle"
+    locked run_player before_hidden "$tmp/hidden"
+  fi
   echo "round $round done"
 done
 
@@ -138,6 +147,13 @@ row "mpv, no video, same station" "$tmp/mpv.txt" 1
 row "player idle, companions shown" "$tmp/idle.txt" 1
 row "X server for it" "$tmp/idle.txt" 2
 row "player playing, companions hidden" "$tmp/hidden.txt" 1
+if [ -n "$before" ]; then
+  row "before: player, all visuals on" "$tmp/before_all.txt" 1
+  row "before: X server for it" "$tmp/before_all.txt" 2
+  row "before: player idle, companions shown" "$tmp/before_idle.txt" 1
+  row "before: X server for it" "$tmp/before_idle.txt" 2
+  row "before: playing, companions hidden" "$tmp/before_hidden.txt" 1
+fi
 read -r others lo hi < <(cat "$tmp"/*.txt | awk '{ print $3 }' | sort -g | awk '{ v[NR] = $1 } END {
   printf "%.2f %.2f %.2f\n", v[int((NR + 1) / 2)], v[1], v[NR] }')
 echo "rest of the machine meanwhile: median $others cores busy ($lo..$hi) of $(nproc)"
@@ -151,4 +167,10 @@ paste "$tmp/all.txt" "$tmp/mpv.txt" | awk '{ print $1 / $4, ($1 + $2) / $4 }' >"
 read -r a alo ahi < <(stat_of "$tmp/ratios.txt" 1)
 read -r b blo bhi < <(stat_of "$tmp/ratios.txt" 2)
 echo "per round: player/mpv median $a ($alo..$ahi), (player + X)/mpv median $b ($blo..$bhi)"
+if [ -n "$before" ]; then
+  read -r bp _ < <(stat_of "$tmp/before_all.txt" 1)
+  read -r bx _ < <(stat_of "$tmp/before_all.txt" 2)
+  awk -v p="$bp" -v x="$bx" -v m="$m" 'BEGIN {
+    printf "before: player/mpv %.2f, (player + X)/mpv %.2f\n", p / m, (p + x) / m }'
+fi
 echo "screenshot of the first round: $shot"

@@ -10,8 +10,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
-# Another player binary (an earlier build, for a before/after comparison) may stand in.
+# Another player binary may stand in; ORVANTA_BENCH_BEFORE names an earlier build to time in
+# the same rounds, for a before/after comparison under the same load.
 player="${ORVANTA_BENCH_PLAYER:-$build/orvanta}"
+before="${ORVANTA_BENCH_BEFORE:-}"
+players=(player mpv ffplay)
+[ -n "$before" ] && players+=(before)
 rounds=7
 seconds=6
 while [ $# -gt 0 ]; do
@@ -74,6 +78,9 @@ run() { # name
     player)
       reset_player_dir
       (cd "$player_dir" && "$timer" "$seconds" "$tmp/pcm.raw" "$player") >>"$out" ;;
+    before)
+      reset_player_dir
+      (cd "$player_dir" && "$timer" "$seconds" "$tmp/pcm.raw" "$before") >>"$out" ;;
     mpv)
       "$timer" "$seconds" "$tmp/pcm.raw" mpv --no-video --no-config --ao=sdl --really-quiet \
         "$url" >>"$out" ;;
@@ -84,10 +91,10 @@ run() { # name
 }
 
 record=0
-for p in player mpv ffplay; do locked run "$p"; done
+for p in "${players[@]}"; do locked run "$p"; done
 record=1
 for round in $(seq "$rounds"); do
-  for p in player mpv ffplay; do locked run "$p"; done
+  for p in "${players[@]}"; do locked run "$p"; done
 done
 
 stat_of() { # file column: median min max
@@ -97,7 +104,7 @@ stat_of() { # file column: median min max
 }
 echo
 printf "%-8s %28s %28s\n" "" "start to first sound, ms" "peak RSS, MB"
-for p in player mpv ffplay; do
+for p in "${players[@]}"; do
   if awk '$1 < 0 { bad = 1 } END { exit !bad }' "$tmp/$p.txt"; then
     echo "$p: some runs made no sound"
   fi
@@ -120,3 +127,9 @@ awk -v pf="$pf" -v mf="$mf" -v ff="$ff" -v pr="$pr" -v mr="$mr" -v fr="$fr" 'BEG
 paste "$tmp/player.txt" "$tmp/mpv.txt" | awk '{ print $1 / $4 }' >"$tmp/ratios.txt"
 read -r r rlo rhi < <(stat_of "$tmp/ratios.txt" 1)
 echo "per round: first sound player/mpv median $r ($rlo..$rhi)"
+if [ -n "$before" ]; then
+  read -r bf _ < <(stat_of "$tmp/before.txt" 1)
+  read -r br _ < <(stat_of "$tmp/before.txt" 3)
+  awk -v bf="$bf" -v mf="$mf" -v br="$br" -v fr="$fr" 'BEGIN {
+    printf "before: first sound player/mpv %.2f, peak RSS player/ffplay %.2f\n", bf / mf, br / fr }'
+fi
