@@ -20,8 +20,9 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(dbus-daemon desktop-file-utils appstream dpkg-dev file librsvg2-bin playerctl)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  # The engine soak runs a real Icecast server fed by the ffmpeg command line tool.
-  packages+=(icecast2 ffmpeg)
+  # The engine soak runs a real Icecast server fed by the ffmpeg command line tool; the visual
+  # and start-up benchmarks compare the whole player with mpv and ffplay on a real X server.
+  packages+=(icecast2 ffmpeg mpv xvfb xauth openbox x11-utils imagemagick)
 fi
 
 missing=()

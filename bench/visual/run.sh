@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The running player's CPU share under Xvfb over N seconds (default 30) with the three
-# companions shown: idle (no station on), playing a loopback station, and playing with the
+# The running player's CPU share, and its X server's, under Xvfb with openbox over N seconds
+# (default 30) with the three companions shown: idle (no station on), playing a loopback station, and playing with the
 # companions hidden; then the per-tick microbenchmarks. Leaves a screenshot of the playing
 # window set in $ORVANTA_SHOT (default /tmp/orvanta_visual.png). Measures; never fails on a
 # figure.
@@ -15,10 +15,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BENCH=ON \
     -DORVANTA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target orvanta bench_visual_station bench_visual_ticks orvanta_engine_bench -j2 >/dev/null
+flock -o /tmp/orvanta-cpu.lock cmake --build "$build" --target orvanta bench_visual_station \
+  bench_visual_ticks orvanta_engine_bench -j2 >/dev/null
+
+. "$root/bench/lib/desktop.sh"
 
 work="$(mktemp -d /tmp/orvanta_visual_run.XXXXXX)"
 cleanup() {
+  desktop_stop
   [ -n "${station_pid:-}" ] && { kill "$station_pid" 2>/dev/null; wait "$station_pid" 2>/dev/null; }
   rm -rf "$work"
 }
@@ -46,22 +50,22 @@ prepare() { # dir play a b c
 }
 
 measure() { # label dir [screenshot]
-  local label="$1" dir="$2" out="$work/$1.cpu"
-  (cd "$dir" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24 -wr" bash -c '
-      "$0" & pid=$!
-      sleep 3
-      read -r -a a </proc/$pid/stat
-      sleep "$1"
-      read -r -a b </proc/$pid/stat
-      echo $(( b[13] + b[14] - a[13] - a[14] )) >"$2"
-      [ -n "$3" ] && import -window root "$3"
-      kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
-    ' "$build/orvanta" "$seconds" "$out" "${3:-}") || true
-  local ticks hz
-  ticks="$(cat "$out")"
+  local hz p0 x0 p1 x1 pid
   hz="$(getconf CLK_TCK)"
-  awk -v t="$ticks" -v hz="$hz" -v s="$seconds" -v l="$label" \
-    'BEGIN { printf "%-34s %6.2f%% of one core (%.2f s CPU in %d s)\n", l, 100*t/hz/s, t/hz, s }'
+  desktop_start "$work"
+  (cd "$2" && SDL_AUDIODRIVER=dummy exec "$build/orvanta") >/dev/null 2>&1 &
+  pid=$!
+  sleep 3
+  p0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$XVFB_PID")
+  sleep "$seconds"
+  p1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$XVFB_PID")
+  [ -n "${3:-}" ] && import -window root "$3"
+  kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+  desktop_stop
+  # The X server is this run's own, so all of its work is drawing the player's windows.
+  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" -v l="$1" \
+    'BEGIN { printf "%-34s %6.2f%% of one core (%.2f s CPU in %d s), X server %.2f%%\n",
+             l, 100*p/hz/s, p/hz, s, 100*x/hz/s }'
 }
 
 # The engine alone on the same station, without the program's windows and ticks: what the

@@ -33,7 +33,12 @@ void KeepCopy(const std::string& path) {
         return;
     constexpr int kMaxCopies = 1000;
     for (int n = 1;; ++n) {
-        const std::string copy = path + ".bak" + (n == 1 ? "" : "." + std::to_string(n));
+        // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + s.
+        std::string copy = path + ".bak";
+        if (n > 1) {
+            copy += '.';
+            copy += std::to_string(n);
+        }
         std::string existing;
         if (!ReadWholeFile(copy, existing) && existing == bytes)
             return;

@@ -24,10 +24,18 @@ int Coord(std::int64_t v) {
     return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
 }
 
+// A thin solid pen that copies its colour and a solid brush: then lines along a row and outlines
+// in the fill's colour are plain fills of rectangles.
+bool PlainPen(const vcl::TCanvas& canvas) {
+    return canvas.Pen.Mode == vcl::pmCopy && canvas.Pen.Style == vcl::psSolid &&
+           canvas.Pen.Width <= 1 && canvas.Brush.Style == vcl::bsSolid;
+}
+
 } // namespace
 
 TSpectrum::TSpectrum(std::int32_t width, std::int32_t height)
-    : BackBuffer(width, height), BackgroundBitmap(width, height) {
+    // In the screen's layout, so the frame's copy to a paint box is a plain copy of rows.
+    : BackBuffer(width, height, vcl::pf32bit), BackgroundBitmap(width, height, vcl::pf32bit) {
     // Start both pictures in the background colour rather than a fresh bitmap's white, so a
     // frame drawn without clearing, or over an untouched background, looks empty.
     for (vcl::TBitmap* bitmap : {&BackBuffer, &BackgroundBitmap}) {
@@ -75,6 +83,20 @@ void TSpectrum::DrawBarBand(int band, std::int64_t X, std::int64_t bottom) {
     vcl::TCanvas& canvas = BackBuffer.Canvas();
     const std::int64_t left = X + std::int64_t{band} * (std::int64_t{BarWidth} + 1);
     const std::int64_t right = left + BarWidth;
+    if (BarWidth > 0 && PlainPen(canvas)) {
+        // The same pixels as the pen's line and outline below, filled as rows: a one-pixel
+        // line from left to right leaves out its end point, and an outline in the fill's own
+        // colour adds nothing. This runs for 129 bands on every tick.
+        if (ShowPeaks) {
+            const int top = Coord(bottom - PeakHeights[band]);
+            canvas.Brush.Color = PeakColor;
+            canvas.FillRect(vcl::Rect(Coord(left), top, Coord(right), top + 1));
+        }
+        canvas.Brush.Color = BarColor;
+        canvas.FillRect(
+            vcl::Rect(Coord(left), Coord(bottom - BarHeights[band]), Coord(right), Coord(bottom)));
+        return;
+    }
     if (ShowPeaks) {
         const int top = Coord(bottom - PeakHeights[band]);
         canvas.Pen.Color = PeakColor;
@@ -94,7 +116,11 @@ void TSpectrum::Draw(vcl::TCanvas& target, TFFTData data, std::int32_t X, std::i
     if (ClearFrame) {
         canvas.Pen.Color = BackgroundColor;
         canvas.Brush.Color = BackgroundColor;
-        canvas.Rectangle(0, 0, w, h);
+        // A rectangle outlined in its own fill colour: one fill covers it.
+        if (PlainPen(canvas))
+            canvas.FillRect(vcl::Rect(0, 0, w, h));
+        else
+            canvas.Rectangle(0, 0, w, h);
         if (UseBackground) {
             const vcl::TRect whole =
                 vcl::Rect(0, 0, BackgroundBitmap.Width(), BackgroundBitmap.Height());

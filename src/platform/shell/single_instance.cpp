@@ -68,7 +68,11 @@ std::string SingleInstance::LockPath(const std::string& name) {
     const std::string runtime = RuntimeDir();
     const std::filesystem::path dir =
         runtime.empty() ? std::filesystem::current_path() : std::filesystem::path(runtime);
-    return (dir / ("." + Key(name) + ".lock")).string();
+    // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + s.
+    std::string file = ".";
+    file += Key(name);
+    file += ".lock";
+    return (dir / file).string();
 }
 
 std::string SingleInstance::SocketName(const std::string& name) {

@@ -4,6 +4,7 @@
 #include "platform/vcl/jpeg.h"
 #include "platform/vcl/peers.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace vcl {
 
@@ -139,10 +142,50 @@ void TImage::SetTransparent(bool value) {
 
 // ---- TPaintBox ----
 
-class PaintBoxWidget : public QWidget {
+class PaintBoxWidget : public QWidget, public detail::FrameClient {
 public:
     explicit PaintBoxWidget(TPaintBox* box) : FBox(box) {}
     void Detach() { FBox = nullptr; }
+
+    // Only the rectangle around the pixels that differ from what was last painted goes to the
+    // screen; a frame that changed nothing costs no paint at all.
+    void PresentFrame() override {
+        if (!FBox)
+            return;
+        const TBitmap& backing = FBox->FBacking;
+        if (!FShownWhole || backing.Width() != width() || backing.Height() != height() ||
+            FShown.size() != static_cast<std::size_t>(backing.RowStride()) * backing.Height()) {
+            update();
+            return;
+        }
+        const int bpp = backing.BytesPerPixel();
+        const std::size_t rowBytes = static_cast<std::size_t>(backing.Width()) * bpp;
+        int top = -1, bottom = -1;
+        std::size_t first = rowBytes, last = 0;
+        for (int y = 0; y < backing.Height(); ++y) {
+            const std::uint8_t* now = backing.ScanLine(y);
+            const std::uint8_t* was =
+                FShown.data() + static_cast<std::size_t>(y) * backing.RowStride();
+            if (std::memcmp(now, was, rowBytes) == 0)
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+            std::size_t a = 0;
+            while (now[a] == was[a])
+                ++a;
+            std::size_t b = rowBytes - 1;
+            while (now[b] == was[b])
+                --b;
+            first = std::min(first, a);
+            last = std::max(last, b);
+        }
+        if (top < 0)
+            return;
+        const int left = static_cast<int>(first) / bpp;
+        const int right = static_cast<int>(last) / bpp;
+        update(QRect(left, top, right - left + 1, bottom - top + 1));
+    }
     bool NeedsPaint = true;
     bool Painting = false;
 
@@ -178,7 +221,7 @@ protected:
         });
     }
 
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         if (!FBox)
             return;
         TBitmap& backing = FBox->FBacking;
@@ -195,16 +238,41 @@ protected:
         }
         if (!FBox)
             return;
+        const TBitmap& shown = FBox->FBacking;
+        const QRect area = event->rect() & rect();
+        if (area.isEmpty())
+            return;
         QPainter painter(this);
-        painter.drawImage(0, 0, detail::ImageView(FBox->FBacking));
+        painter.drawImage(area.topLeft(), detail::ImageView(shown), area);
+        Remember(shown, area);
     }
 
 private:
+    // Keeps the pixels just painted, to tell later which of them a frame changes.
+    void Remember(const TBitmap& shown, const QRect& area) {
+        const std::size_t size = static_cast<std::size_t>(shown.RowStride()) * shown.Height();
+        if (FShown.size() != size) {
+            FShown.assign(size, 0);
+            FShownWhole = false;
+        }
+        if (area == rect())
+            FShownWhole = true;
+        const int bpp = shown.BytesPerPixel();
+        const std::size_t bytes = static_cast<std::size_t>(area.width()) * bpp;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(FShown.data() + static_cast<std::size_t>(y) * shown.RowStride() +
+                            static_cast<std::size_t>(area.left()) * bpp,
+                        shown.ScanLine(y) + static_cast<std::size_t>(area.left()) * bpp, bytes);
+    }
+
     TPaintBox* FBox;
     bool FOnParent = false;
+    std::vector<std::uint8_t> FShown;
+    bool FShownWhole = false;
 };
 
-TPaintBox::TPaintBox(TComponent* AOwner) : TControl(AOwner), FBacking(105, 105, pf24bit) {
+// Four bytes a pixel, the screen's own layout: Qt shows such a picture without converting it.
+TPaintBox::TPaintBox(TComponent* AOwner) : TControl(AOwner), FBacking(105, 105, pf32bit) {
     FWidth = 105;
     FHeight = 105;
     FParentColor = true;

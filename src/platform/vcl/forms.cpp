@@ -165,6 +165,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TForm::~TForm() {
+    DropBoundsQuery();
     if (FModalLoop)
         static_cast<QEventLoop*>(FModalLoop)->quit();
     LiveFormWidgets().erase(FWidget);
@@ -197,33 +198,57 @@ TFrameMargins TForm::EstimatedMargins() const {
     }
 }
 
-void TForm::UpdateBoundsFromScreen() {
-    if (!FWidget || !FWidget->isVisible())
+namespace {
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+
+void TForm::DropBoundsQuery() {
+    if (!FBoundsQueryPending)
         return;
+    FBoundsQueryPending = false;
+    if (xcb_connection_t* c = X11Connection())
+        xcb_discard_reply(c, FBoundsQuery);
+}
+
+void TForm::UpdateBoundsFromScreen() {
+    if (!FWidget || !FWidget->isVisible()) {
+        DropBoundsQuery();
+        return;
+    }
     // Until the window manager has told the frame's size, the client's place says nothing
     // sure about the frame's.
     if (FBorderStyle != bsNone && FWidget->frameGeometry() == FWidget->geometry())
         return;
     UpdateMargins();
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = X11Connection();
     if (!c)
         return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!screen)
         return;
+    // The answer to the last call's question has long arrived, so taking it does not wait.
+    if (FBoundsQueryPending) {
+        FBoundsQueryPending = false;
+        xcb_translate_coordinates_reply_t* reply =
+            xcb_translate_coordinates_reply(c, {FBoundsQuery}, nullptr);
+        if (reply) {
+            const int left = reply->dst_x - FMargins.Left;
+            const int top = reply->dst_y - FMargins.Top;
+            std::free(reply);
+            if (FLeft == FBoundsQueryLeft && FTop == FBoundsQueryTop &&
+                (left != FLeft || top != FTop))
+                Guarded([&] { detail::PeerAccess::StoreBounds(this, left, top, FWidth, FHeight); });
+        }
+    }
     const auto window = static_cast<xcb_window_t>(FWidget->winId());
-    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr);
-    if (!reply)
-        return;
-    const int left = reply->dst_x - FMargins.Left;
-    const int top = reply->dst_y - FMargins.Top;
-    std::free(reply);
-    if (left != FLeft || top != FTop)
-        Guarded([&] { detail::PeerAccess::StoreBounds(this, left, top, FWidth, FHeight); });
+    FBoundsQuery = xcb_translate_coordinates(c, window, screen->root, 0, 0).sequence;
+    FBoundsQueryPending = true;
+    FBoundsQueryLeft = FLeft;
+    FBoundsQueryTop = FTop;
+    xcb_flush(c);
 }
 
 TFrameMargins TForm::FrameMargins() const {

@@ -62,7 +62,9 @@ public:
     TFrameMargins FrameMargins() const;
     // Takes the frame's place on the screen from the window system. A window manager dragging
     // a window by its title bar tells the window nothing until the button is released; who
-    // needs to follow the drag asks here.
+    // needs to follow the drag asks here, periodically: each call takes the answer to the
+    // question the previous call left with the window system and asks again, so the caller
+    // never waits for a round trip and sees the place one call late.
     void UpdateBoundsFromScreen();
 
     // Becoming visible shows the window, then fires OnShow; hiding fires OnHide.
@@ -131,7 +133,14 @@ private:
     // Takes the frame the window system reports once the window is up (the estimate until
     // then); the client area keeps its size and the frame its position.
     bool UpdateMargins();
+    void DropBoundsQuery();
     TFrameMargins FMargins;
+    // The question about the window's place still out with the window system, and where the
+    // program had the frame when it asked: a move made since then makes the answer stale.
+    bool FBoundsQueryPending = false;
+    unsigned FBoundsQuery = 0;
+    int FBoundsQueryLeft = 0;
+    int FBoundsQueryTop = 0;
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;

@@ -24,25 +24,50 @@ public:
     }
 
     void Request(QWidget* widget) {
-        // Everything asked for during one tick goes out together in one pass, at the next
-        // frame boundary (at once when the last frame is old enough).
+        // Everything asked for during one tick goes out together in one pass. A request made
+        // when a frame is due presents at once, in the wake-up of the tick that asked; one made
+        // sooner waits for a later tick, which comes within a frame while the player's 10 ms
+        // ticks run, so drawing costs no wake-up of its own. The timer only catches the last
+        // change when the ticks stop.
         if (std::find(FPending.begin(), FPending.end(), widget) == FPending.end())
             FPending.emplace_back(widget);
-        if (FTimer.isActive())
+        const qint64 frame = FrameMs();
+        const qint64 since = FLastFrame.isValid() ? FLastFrame.elapsed() : frame;
+        // A tick's timer may fire a little early; a frame counts as due a little before. It
+        // goes out once this wake-up's events are done, so what the tick draws after asking,
+        // and what the other ticks of the same wake-up draw, go with it.
+        if (since >= frame - frame / 8) {
+            if (!FQueued) {
+                FQueued = true;
+                FTimer.stop();
+                QMetaObject::invokeMethod(
+                    &FTimer,
+                    [this] {
+                        FQueued = false;
+                        Present();
+                    },
+                    Qt::QueuedConnection);
+            }
             return;
-        const qint64 wait =
-            FLastFrame.isValid() ? std::max<qint64>(0, FrameMs() - FLastFrame.elapsed()) : 0;
-        FTimer.start(static_cast<int>(wait));
+        }
+        if (!FTimer.isActive() && !FQueued)
+            FTimer.start(static_cast<int>(frame + frame / 2 - since));
     }
 
 private:
     void Present() {
+        FTimer.stop();
         FLastFrame.start();
         std::vector<QPointer<QWidget>> pending;
         pending.swap(FPending);
-        for (const QPointer<QWidget>& widget : pending)
-            if (widget)
+        for (const QPointer<QWidget>& widget : pending) {
+            if (!widget)
+                continue;
+            if (auto* client = dynamic_cast<FrameClient*>(widget.data()))
+                client->PresentFrame();
+            else
                 widget->update();
+        }
     }
 
     static qint64 FrameMs() {
@@ -52,6 +77,7 @@ private:
     }
 
     QTimer FTimer;
+    bool FQueued = false;
     QElapsedTimer FLastFrame;
     std::vector<QPointer<QWidget>> FPending;
 };

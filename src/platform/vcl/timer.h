@@ -22,11 +22,13 @@ public:
     // Runs on every tick; an error it throws goes to the application's error handler.
     TNotifyEvent OnTimer;
 
+    // Internal to the component layer: how the timer reaches the toolkit.
+    struct Peer;
+
 protected:
     virtual void Timer();
 
 private:
-    struct Peer;
     void Update();
     std::unique_ptr<Peer> FPeer;
     bool FEnabled = true;

@@ -6,11 +6,14 @@
 #include "support/unprivileged_user.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace vcl;
@@ -231,6 +234,74 @@ TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
     mainWindow.WriteInteger("alpha", "a", 3);
     EXPECT_EQ(settingsWindow.ReadInteger("alpha", "a", 0), 3);
     EXPECT_EQ(Bytes(), "[visible]\nd=0\n[alpha]\na=3\n");
+}
+
+// The reader keeps what it parsed while the file looks unchanged; every kind of edit between two
+// reads must still show: in place with the same size (at once, within one step of the file
+// system's clock, and with the old times put back), and a same-size file renamed over it with
+// the old times.
+TEST_F(IniFileTest, EditsBetweenTwoReadsAreSeenWhateverTheyKeep) {
+    const auto InPlace = [&](const std::string& bytes) {
+        // Rewrites the same inode, as an editor saving in place does.
+        std::FILE* f = std::fopen(FPath.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    const auto Times = [&] {
+        struct stat st {};
+        ::stat(FPath.c_str(), &st);
+        return std::tuple{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ino};
+    };
+    const auto PutTimes = [&](timespec mtime) {
+        const timespec times[2] = {mtime, mtime};
+        ASSERT_EQ(::utimensat(AT_FDCWD, FPath.c_str(), times, 0), 0);
+    };
+
+    Put("[visible]\r\nd=0\r\n");
+    TIniFile ini(FPath);
+    // A settled file first, so the reader would keep it.
+    ::usleep(30'000);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "0");
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "0");
+
+    // Back-to-back same-size writes, each followed by a read: many fall within one clock step.
+    int sameStamp = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto before = Times();
+        const std::string digit = std::to_string(i % 10);
+        InPlace("[visible]\r\nd=" + digit + "\r\n");
+        sameStamp += Times() == before;
+        ASSERT_EQ(ini.ReadString("visible", "d", "x"), digit) << "write " << i;
+    }
+    RecordProperty("writes_within_one_clock_step", sameStamp);
+
+    // The old size and modification time put back after an in-place edit.
+    ::usleep(30'000);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "9");
+    const auto stamp = Times();
+    const timespec mtime{std::get<0>(stamp), std::get<1>(stamp)};
+    InPlace("[visible]\r\nd=5\r\n");
+    PutTimes(mtime);
+    ASSERT_EQ(Times(), stamp);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "5");
+
+    // Another file of the same size and times renamed over it.
+    ::usleep(30'000);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "5");
+    const std::string other = FPath + ".new";
+    { std::ofstream(other, std::ios::binary) << "[visible]\r\nd=7\r\n"; }
+    const timespec times[2] = {mtime, mtime};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(other.c_str(), FPath.c_str()), 0);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "7");
+    EXPECT_TRUE(ini.SectionExists("visible"));
+
+    // Gone, then back.
+    fs::remove(FPath);
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "x");
+    Put("[visible]\r\nd=1\r\n");
+    EXPECT_EQ(ini.ReadString("visible", "d", "x"), "1");
 }
 
 TEST_F(IniFileTest, DoubledSeparatorIsAccepted) {

@@ -4,8 +4,11 @@
 #include "platform/vcl/core/files.h"
 #include "platform/vcl/core/inidocument.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 namespace vcl {
 
@@ -22,6 +25,22 @@ TIniDocument Load(const std::string& path) {
     if (ReadWholeFile(path, bytes, kMaxSettingsBytes))
         bytes.clear();
     return TIniDocument(bytes);
+}
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The identity of a settings file that can be read, or nothing (missing, not a regular file,
+// too large: all of them read as empty).
+std::optional<TIniFile::TFileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > kMaxSettingsBytes)
+        return std::nullopt;
+    return TIniFile::TFileIdentity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
 int HexDigit(char c) {
@@ -75,9 +94,39 @@ bool TryParseIniInteger(std::string_view text, int& value) {
     return true;
 }
 
+template <typename F> auto TIniFile::WithDocument(F&& use) const {
+    std::lock_guard lock(FCacheLock);
+    const std::optional<TFileIdentity> now = IdentityOf(FFileName);
+    if (!now) {
+        FCache.reset();
+        static const TIniDocument empty("");
+        return use(empty);
+    }
+    if (FCache && FCache->Identity == *now)
+        return use(FCache->Document);
+    FCache.reset();
+
+    // The file system stamps a change with its coarse clock, so two writes within one clock
+    // step can leave the same size and times behind. A read is kept only when the file's last
+    // change is older than the clock step the read began in: any later write then stamps a
+    // later time. A file changed this very moment is read again on each call until then.
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    TIniDocument document = Load(FFileName);
+    const std::optional<TFileIdentity> after = IdentityOf(FFileName);
+    const std::int64_t startedNs = Nanoseconds(started);
+    // The same identity before and after: what was read is that file, not one renamed over it.
+    if (after && *after == *now && after->ModifiedNs < startedNs && after->ChangedNs < startedNs) {
+        FCache.emplace(TCache{*after, std::move(document)});
+        return use(FCache->Document);
+    }
+    return use(document);
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  std::string_view def) const {
-    auto value = Load(FFileName).Value(section, ident);
+    auto value =
+        WithDocument([&](const TIniDocument& document) { return document.Value(section, ident); });
     return value ? std::move(*value) : std::string(def);
 }
 
@@ -91,11 +140,12 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    return Load(FFileName).HasSection(section);
+    return WithDocument([&](const TIniDocument& document) { return document.HasSection(section); });
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view ident) const {
-    return Load(FFileName).Value(section, ident).has_value();
+    return WithDocument(
+        [&](const TIniDocument& document) { return document.Value(section, ident).has_value(); });
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
