@@ -6,6 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir=${ORVANTA_BUILD_DIR:-build}
 asan_dir=${ORVANTA_ASAN_BUILD_DIR:-build-asan}
+release_dir=${ORVANTA_RELEASE_BUILD_DIR:-build-release}
 jobs="$(nproc)"
 bash "$root/scripts/deps.sh" --test
 
@@ -19,6 +20,11 @@ stamp "normal build"
 ORVANTA_BUILD_DIR="$build_dir" bash "$root/scripts/build.sh"
 stamp "normal tests"
 (cd "$root/$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+stamp "release build"
+# The package is built at -O3, where GCC 12 warns about code that -O2 lets pass; warnings are
+# errors there too, so the player is built that way as well (no tests: they ran above).
+ORVANTA_BUILD_DIR="$release_dir" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF
 
 stamp "sanitizer build"
 # A build folder configured earlier without the sanitizers is switched over, not reused as is.

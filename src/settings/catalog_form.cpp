@@ -161,8 +161,13 @@ void TCatalogForm::ShowStations(std::vector<orvanta::directory::TDirectoryStatio
     rows.reserve(FResults.size());
     for (const auto& station : FResults) {
         std::string format = station.Codec;
-        if (station.Bitrate > 0)
-            format += (format.empty() ? "" : " ") + std::to_string(station.Bitrate) + " кбит/с";
+        if (station.Bitrate > 0) {
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "lit" + s.
+            if (!format.empty())
+                format += ' ';
+            format += std::to_string(station.Bitrate);
+            format += " кбит/с";
+        }
         std::string tags;
         for (std::size_t pos = 0; pos <= station.Tags.size();) {
             std::size_t end = station.Tags.find(',', pos);
@@ -170,8 +175,11 @@ void TCatalogForm::ShowStations(std::vector<orvanta::directory::TDirectoryStatio
                 end = station.Tags.size();
             const std::string tag = orvanta::directory::OneLineName(
                 std::string_view(station.Tags).substr(pos, end - pos));
-            if (!tag.empty())
-                tags += (tags.empty() ? "" : ", ") + tag;
+            if (!tag.empty()) {
+                if (!tags.empty())
+                    tags += ", ";
+                tags += tag;
+            }
             pos = end + 1;
         }
         rows.push_back(
