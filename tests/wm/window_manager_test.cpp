@@ -270,9 +270,14 @@ TEST_F(WindowManagerTest, CompanionsFollowATitleBarDragAndTheFrameSnapsToTheWork
     EXPECT_LE(std::abs(last->Main.Left), 15) << *last;
     EXPECT_LE(std::abs(last->Main.Top), 15) << *last;
     Xdo("mouseup 1");
+    // The companions follow the window manager's snap on the window tick after it is seen.
     std::optional<WindowSet> after;
     EXPECT_TRUE(Eventually(
-        [&] { return (after = Set(p)) && after->Main.Left == 0 && after->Main.Top == 0; }, 10s));
+        [&] {
+            return (after = Set(p)) && after->Main.Left == 0 && after->Main.Top == 0 &&
+                   after->Right.Left == after->Main.Width && after->Strip.Top == after->Main.Height;
+        },
+        10s));
     if (after) {
         EXPECT_EQ(after->Main.Left, 0) << *after;
         EXPECT_EQ(after->Main.Top, 0) << *after;
