@@ -26,17 +26,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash "$root/scripts/deps.sh" --bench >/dev/null
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BENCH=ON \
-    -DORVANTA_TESTS=OFF >/dev/null
-fi
-flock -o /tmp/orvanta-cpu.lock cmake --build "$build" --target orvanta -j2 >/dev/null
-
-# Each measured run holds the machine's CPU lock, so a build elsewhere does not skew it; the
-# lock is let go between runs, since others wait on it.
-exec 9>/tmp/orvanta-cpu.lock
-locked() { flock 9; "$@"; local rc=$?; flock -u 9; return $rc; }
+. "$root/bench/lib/build.sh"
+bench_build orvanta
 
 . "$root/bench/lib/icecast.sh"
 . "$root/bench/lib/desktop.sh"

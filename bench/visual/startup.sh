@@ -26,19 +26,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash "$root/scripts/deps.sh" --bench >/dev/null
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BENCH=ON \
-    -DORVANTA_TESTS=OFF >/dev/null
-fi
-flock -o /tmp/orvanta-cpu.lock cmake --build "$build" --target orvanta bench_first_sound -j2 \
-  >/dev/null
+. "$root/bench/lib/build.sh"
+bench_build orvanta bench_first_sound
 timer="$build/bench/visual/bench_first_sound"
-
-# Each measured run holds the machine's CPU lock, so a build elsewhere does not skew it; the
-# lock is let go between runs, since others wait on it.
-exec 9>/tmp/orvanta-cpu.lock
-locked() { flock 9; "$@"; local rc=$?; flock -u 9; return $rc; }
 
 . "$root/bench/lib/icecast.sh"
 . "$root/bench/lib/desktop.sh"
