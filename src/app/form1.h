@@ -135,6 +135,9 @@ private:
     std::array<bool, 3> FCompanionsMinimised{};
     // The last alarm tick while armed: a late tick still fires for an alarm second passed since.
     std::optional<vcl::TDateTime> FLastArmedTick;
+    // The caption's list of names, decoded for display, as of the list's revision.
+    std::string FCaptionNames;
+    unsigned long FCaptionNamesRevision = ~0UL;
 };
 
 extern TForm1* Form1;

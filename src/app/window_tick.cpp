@@ -22,10 +22,17 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
     // The caption carries the whole list: every name followed by CR LF. Each name is decoded
     // on its own (UTF-8 when valid, else Windows-1251), so one legacy name does not garble the
     // others in the title bar.
-    std::string caption = now + "  ";
+    // Decoded again only when the list changed, not on every tick.
     const TStrings& names = ListBox1->Items();
-    for (int i = 0; i < names.Count(); ++i)
-        caption += DisplayText(names[i]) + "\r\n";
+    if (names.Revision() != FCaptionNamesRevision) {
+        FCaptionNamesRevision = names.Revision();
+        FCaptionNames.clear();
+        for (const std::string& name : names) {
+            FCaptionNames += DisplayText(name);
+            FCaptionNames += "\r\n";
+        }
+    }
+    const std::string caption = now + "  " + FCaptionNames;
     if (caption != Caption())
         SetCaption(caption);
     const std::string clock = TimeToStr(Now());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +140,37 @@ TEST(Strings, IndexOutsideTheListThrowsWithTheIndex) {
         }
     }
     EXPECT_EQ(Items(list), (std::vector<std::string>{"a", "b"}));
+}
+
+// A timer reads the revision to skip work while the list stays as it was: every edit must move
+// it, and reading must not.
+TEST(Strings, EveryEditMovesTheRevisionAndReadingDoesNot) {
+    TStrings list;
+    list.Add("a");
+    const std::vector<std::pair<const char*, std::function<void(TStrings&)>>> edits = {
+        {"Add", [](TStrings& l) { l.Add("b"); }},
+        {"Insert", [](TStrings& l) { l.Insert(0, "c"); }},
+        {"Put", [](TStrings& l) { l.Put(0, "d"); }},
+        {"Delete", [](TStrings& l) { l.Delete(0); }},
+        {"SetText", [](TStrings& l) { l.SetText("x\r\ny\r\n"); }},
+        {"Assign", [](TStrings& l) { l.Assign(TStrings()); }},
+        {"Add in an update",
+         [](TStrings& l) {
+             l.BeginUpdate();
+             l.Add("e");
+             l.EndUpdate();
+         }},
+        {"Clear", [](TStrings& l) { l.Clear(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        const unsigned long before = list.Revision();
+        (void)list.Text();
+        (void)list.IndexOf("a");
+        EXPECT_EQ(list.Revision(), before);
+        edit(list);
+        EXPECT_NE(list.Revision(), before);
+    }
 }
 
 TEST(Strings, EditingKeepsOrder) {

@@ -136,6 +136,7 @@ void TStrings::EndUpdate() {
 }
 
 void TStrings::Changed() {
+    ++FRevision;
     if (FUpdateCount > 0) {
         FChangedDuringUpdate = true;
         return;

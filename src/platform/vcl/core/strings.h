@@ -57,6 +57,9 @@ public:
 
     // Runs after every change of the items (display peers refresh from it).
     std::function<void(TStrings* Sender)> OnChange;
+    // Counts the changes of the items, so a reader on a timer can tell cheaply that they did
+    // not change since it last looked.
+    unsigned long Revision() const { return FRevision; }
 
 private:
     void Changed();
@@ -65,6 +68,7 @@ private:
     std::vector<std::string> FItems;
     int FUpdateCount = 0;
     bool FChangedDuringUpdate = false;
+    unsigned long FRevision = 0;
 };
 
 using TStringList = TStrings;
