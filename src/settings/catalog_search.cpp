@@ -39,9 +39,8 @@ bool TCatalogForm::Searching() const {
 orvanta::directory::TDirectoryOptions TCatalogForm::SearchOptions() const {
     // Read at every search, as every setting: a server named by hand takes effect at once.
     const TIniFile settings(JoinPath(StartDir, "setup.ini"));
-    std::string base = settings.ReadString("catalog", "a", "");
-    base.erase(0, base.find_first_not_of(" \t"));
-    base.erase(base.find_last_not_of(" \t") + 1);
+    // The settings reader gives the value without blanks around it.
+    const std::string base = settings.ReadString("catalog", "a", "");
     orvanta::directory::TDirectoryOptions options =
         orvanta::directory::DefaultDirectoryOptions(base);
     options.ConnectTimeoutMs = SearchConnectTimeoutMs;

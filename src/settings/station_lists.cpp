@@ -4,17 +4,11 @@
 #include <cctype>
 
 #include "platform/bass/url_policy.h"
+#include "platform/vcl/core/text.h"
 #include "settings/form2.h"
 #include "settings/main_window_link.h"
 
 namespace {
-
-std::string AsOneLine(std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
-               text.end());
-    return text;
-}
 
 // The address as the engine would open it, with the scheme and host in lower case; a text the
 // engine refuses is compared as it stands, blanks around it aside.
@@ -34,8 +28,8 @@ std::string UrlKey(const std::string& url) {
 } // namespace
 
 bool AppendStationToLists(const std::string& name, const std::string& url) {
-    const std::string oneLineName = AsOneLine(name);
-    const std::string oneLineUrl = AsOneLine(url);
+    const std::string oneLineName = vcl::WithoutLineBreaks(name);
+    const std::string oneLineUrl = vcl::WithoutLineBreaks(url);
     if (oneLineName.empty() || oneLineUrl.empty())
         return false;
     if (Form2) {

@@ -2,6 +2,7 @@
 
 #include "platform/directory/directory_json.h"
 #include "platform/directory/directory_servers.h"
+#include "platform/http/curl_handles.h"
 
 #include <curl/curl.h>
 
@@ -11,20 +12,10 @@ namespace orvanta::directory {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using orvanta::http::CurlPtr;
+using orvanta::http::InitCurlOnce;
+using orvanta::http::MultiPtr;
+using orvanta::http::SlistPtr;
 
 std::string Escaped(CURL* curl, const std::string& text) {
     char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
@@ -105,7 +96,7 @@ TDirectoryOptions DefaultDirectoryOptions(const std::string& baseUrl) {
 
 std::string SearchUrl(const std::string& baseUrl, const TDirectoryQuery& query) {
     InitCurlOnce();
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const CurlPtr curl(curl_easy_init());
     std::string base = baseUrl;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
@@ -124,16 +115,15 @@ namespace {
 
 Fetched Fetch(const std::string& url, const TDirectoryOptions& options, TDirectoryCancel& cancel) {
     Fetched f;
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const CurlPtr curl(curl_easy_init());
+    const MultiPtr multi(curl_multi_init());
     if (!curl || !multi) {
         f.Code = CURLE_FAILED_INIT;
         return f;
     }
     char errorText[CURL_ERROR_SIZE] = {};
     BodySink sink{&f.Body, options.MaxBodyBytes, &f.TooLarge};
-    std::unique_ptr<curl_slist, SlistDeleter> headers(
-        curl_slist_append(nullptr, "Accept: application/json"));
+    SlistPtr headers(curl_slist_append(nullptr, "Accept: application/json"));
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);

@@ -67,12 +67,6 @@ std::vector<bass::PlaylistEntry> ParseXspf(std::string_view text, bool& malforme
     return entries;
 }
 
-// As the station lists keep them: a line break or NUL inside would split the entry.
-std::string WithoutLineBreaks(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return text;
-}
-
 } // namespace
 
 TPlaylistFormat PlaylistFormatOf(std::string_view fileName, std::string_view text) {
@@ -120,10 +114,10 @@ TPlaylistImport ParseStationPlaylist(std::string_view text, TPlaylistFormat form
 std::string ExtendedM3u(const std::vector<TNamedUrl>& stations) {
     std::string out = "#EXTM3U\n";
     for (const TNamedUrl& station : stations) {
-        const std::string url = WithoutLineBreaks(station.Url);
+        const std::string url = vcl::WithoutLineBreaks(station.Url);
         if (url.find_first_not_of(' ') == std::string::npos)
             continue;
-        out += "#EXTINF:-1," + WithoutLineBreaks(vcl::DisplayText(station.Name)) + "\n";
+        out += "#EXTINF:-1," + vcl::WithoutLineBreaks(vcl::DisplayText(station.Name)) + "\n";
         out += url + "\n";
     }
     return out;

@@ -1,5 +1,7 @@
 #include "platform/http/idhttp.h"
 
+#include "platform/http/curl_handles.h"
+
 #include "platform/vcl/core/streams.h"
 
 #include <curl/curl.h>
@@ -16,18 +18,11 @@ using SteadyClock = std::chrono::steady_clock;
 // be able to send the client to file: or any other scheme curl knows.
 constexpr const char* kSchemes = "http,https";
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+using orvanta::http::CurlPtr;
+using orvanta::http::SlistPtr;
 
 CURL* NewHandle() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    orvanta::http::InitCurlOnce();
     CURL* curl = curl_easy_init();
     if (!curl)
         throw EIdException("Cannot start the HTTP client");

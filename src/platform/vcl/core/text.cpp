@@ -98,4 +98,9 @@ std::string DisplayText(std::string_view bytes) {
     return out;
 }
 
+std::string WithoutLineBreaks(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return text;
+}
+
 } // namespace vcl

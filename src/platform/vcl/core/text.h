@@ -14,4 +14,8 @@ bool IsValidUtf8(std::string_view bytes);
 // Windows-1251 (its one unassigned byte, 0x98, shows as U+FFFD).
 std::string DisplayText(std::string_view bytes);
 
+// The text without CR, LF and NUL, as one entry of a line-per-entry list must be: any of them
+// inside would split the entry or end the list.
+std::string WithoutLineBreaks(std::string text);
+
 } // namespace vcl
