@@ -4,11 +4,6 @@
 //    non-silent byte written, CPU seconds and peak RSS over the playing time;
 //  - a long run of create/play/free cycles: time per cycle and what is left afterwards.
 // Usage: orvanta_engine_bench [--seconds N] [--cycles N]   (defaults 30 and 1000)
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +19,9 @@
 #include <vector>
 
 #include "audio/bass.h"
+#include "disk_audio_run.h"
 #include "platform/bass/engine_extras.h"
 #include "stream_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -71,21 +65,6 @@ bool OnPath(const std::string& tool) {
 }
 
 // Offset of the first non-zero byte written so far, if any.
-std::optional<std::size_t> FirstSound(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> buf(1 << 16);
-    std::size_t offset = 0;
-    while (in) {
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        const std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i)
-            if (buf[static_cast<std::size_t>(i)] != 0)
-                return offset + static_cast<std::size_t>(i);
-        offset += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
-}
-
 struct Run {
     std::string name;
     bool ok = false;
@@ -96,56 +75,10 @@ struct Run {
 
 // Runs `argv` for `seconds` with SDL writing its audio to a file, then ends it.
 Run Measure(const std::string& name, std::vector<std::string> argv, int seconds) {
-    Run run{name};
-    const std::string pcm = "/tmp/orvanta_bench_" + name + ".raw";
-    std::filesystem::remove(pcm);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "SDL_", 4) != 0)
-            env.emplace_back(*e);
-    env.push_back("SDL_AUDIODRIVER=disk");
-    env.push_back("SDL_DISKAUDIOFILE=" + pcm);
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int error = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return run;
-    const auto end = start + std::chrono::seconds(seconds);
-    bool exited = false;
-    int status = 0;
-    rusage usage{};
-    while (Clock::now() < end) {
-        if (run.firstSoundMs < 0 && FirstSound(pcm))
-            run.firstSoundMs = Ms(Clock::now() - start);
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(milliseconds(run.firstSoundMs < 0 ? 2 : 100));
-    }
-    if (!exited) {
-        ::kill(pid, SIGTERM);
-        ::wait4(pid, &status, 0, &usage);
-    }
-    run.ok = run.firstSoundMs >= 0;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakRssKb = usage.ru_maxrss;
-    std::filesystem::remove(pcm);
-    return run;
+    const orvanta::bench::SoundRun sound = orvanta::bench::RunWithDiskAudio(
+        std::move(argv), "/tmp/orvanta_bench_" + name + ".raw", seconds);
+    return Run{name, sound.firstSoundMs >= 0, sound.firstSoundMs, sound.cpuSeconds,
+               sound.peakRssKb};
 }
 
 orvanta::test::Route Station() {

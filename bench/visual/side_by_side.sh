@@ -10,23 +10,10 @@
 # Installs icecast2, ffmpeg, mpv, Xvfb and openbox through scripts/deps.sh --bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
-# Another player binary may stand in; ORVANTA_BENCH_BEFORE names an earlier build to measure in
-# the same rounds, for a before/after comparison under the same load.
-player="${ORVANTA_BENCH_PLAYER:-$build/orvanta}"
-before="${ORVANTA_BENCH_BEFORE:-}"
 rounds=5
 seconds=20
 warmup=5
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --rounds) rounds="$2"; shift 2 ;;
-    --seconds) seconds="$2"; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S]" >&2; exit 2 ;;
-  esac
-done
-
-. "$root/bench/lib/build.sh"
+. "$root/bench/lib/build.sh" "$@"
 bench_build orvanta
 
 . "$root/bench/lib/icecast.sh"
