@@ -17,8 +17,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr DWORD kNoLevel = 0xFFFFFFFF;
-
 // Runs `then` after the event's previous handler, also when that one fails.
 template <class F> void After(TNotifyEvent& event, F then) {
     event = [previous = std::move(event), then](TObject* sender) {
@@ -93,7 +91,7 @@ TDesktopLinks::~TDesktopLinks() {
 
 bool TDesktopLinks::Playing() const {
     // The engine's level answers for a stream that is heard: not freed, stopped or given up.
-    return FForm.CurrentStream != 0 && BASS_ChannelGetLevel(FForm.CurrentStream) != kNoLevel;
+    return FForm.CurrentStream != 0 && BASS_ChannelGetLevel(FForm.CurrentStream) != BASS_NO_LEVEL;
 }
 
 void TDesktopLinks::Refresh() {

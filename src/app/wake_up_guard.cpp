@@ -12,13 +12,17 @@ using namespace vcl;
 
 namespace {
 
-constexpr DWORD kNoLevel = 0xFFFFFFFF;
 // A level word whose louder side reaches this (about -50 dBFS) is a station being heard; below
 // it is the silence of a station that sends nothing or digital silence.
 constexpr DWORD kHeardLevel = 100;
 
 bool Heard(DWORD level) {
-    return level != kNoLevel && std::max(level & 0xFFFF, level >> 16) >= kHeardLevel;
+    return level != BASS_NO_LEVEL && std::max(level & 0xFFFF, level >> 16) >= kHeardLevel;
+}
+
+// The wake-up volume as the chime's gain: the knob goes past 100, the output stops at full.
+float WakeGain(int wakeVolume) {
+    return static_cast<float>(std::clamp(wakeVolume, 0, 100)) / 100.0f;
 }
 
 } // namespace
@@ -46,14 +50,14 @@ void TWakeUpGuard::SetArmed(bool armed) {
 }
 
 void TWakeUpGuard::Fired(TDateTime when, int wakeVolume) {
-    FWakeGain = static_cast<float>(std::clamp(wakeVolume, 0, 100)) / 100.0f;
+    FWakeGain = WakeGain(wakeVolume);
     FFiredAt = when;
     FWatching = true;
     Follow();
 }
 
 void TWakeUpGuard::SwitchOnFailed(int wakeVolume) {
-    FWakeGain = static_cast<float>(std::clamp(wakeVolume, 0, 100)) / 100.0f;
+    FWakeGain = WakeGain(wakeVolume);
     FWatching = false;
     StartChime();
     Follow();
@@ -72,7 +76,7 @@ void TWakeUpGuard::Watch() {
     if (Heard(level)) {
         FWatching = false;
         StopChime();
-    } else if (FWatching && (level == kNoLevel || Now() - FFiredAt >= StationGrace)) {
+    } else if (FWatching && (level == BASS_NO_LEVEL || Now() - FFiredAt >= StationGrace)) {
         // A failed stream will not come back by itself: no point in waiting out the grace.
         FWatching = false;
         StartChime();

@@ -21,6 +21,8 @@ typedef DWORD HSTREAM;
 
 // BASS_ChannelGetData lengths: 1024-sample FFT giving 512 float magnitudes.
 #define BASS_DATA_FFT1024 0x80000002
+// What BASS_ChannelGetLevel answers for a stream that is not heard (see there).
+#define BASS_NO_LEVEL 0xFFFFFFFFu
 
 typedef void(DOWNLOADPROC)(const void* buffer, DWORD length, void* user);
 

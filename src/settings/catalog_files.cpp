@@ -2,11 +2,11 @@
 // "Экспорт…" writes the station list as an extended .m3u.
 #include "settings/catalog_form.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/directory/directory_search.h"
 #include "platform/directory/playlist_file.h"
+#include "platform/shell/home_dir.h"
 #include "platform/vcl/core/files.h"
 #include "settings/main_window_link.h"
 
@@ -22,17 +22,12 @@ std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-// Where the file dialogs open first: the user's home, not the program's data folder.
-std::string HomeDir() {
-    const char* home = std::getenv("HOME");
-    return home ? home : "";
-}
-
 } // namespace
 
 void TCatalogForm::BitBtn3Click(TObject* /*Sender*/) {
     if (OpenDialog1->InitialDir().empty())
-        OpenDialog1->SetInitialDir(HomeDir());
+        // The user's home, not the program's data folder.
+        OpenDialog1->SetInitialDir(shell::HomeDir());
     if (!OpenDialog1->Execute())
         return;
     const std::string path = OpenDialog1->FileName();
@@ -65,7 +60,7 @@ void TCatalogForm::BitBtn3Click(TObject* /*Sender*/) {
 
 void TCatalogForm::BitBtn4Click(TObject* /*Sender*/) {
     if (SaveDialog1->InitialDir().empty())
-        SaveDialog1->SetInitialDir(HomeDir());
+        SaveDialog1->SetInitialDir(shell::HomeDir());
     if (!SaveDialog1->Execute())
         return;
     const std::string path = SaveDialog1->FileName();

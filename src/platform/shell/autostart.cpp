@@ -1,5 +1,7 @@
 #include "platform/shell/autostart.h"
 
+#include "platform/shell/home_dir.h"
+
 #include "platform/vcl/core/exceptions.h"
 #include "platform/vcl/core/files.h"
 
@@ -13,14 +15,6 @@
 namespace shell {
 
 namespace {
-
-std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return {};
-}
 
 bool NeedsQuotes(char c) {
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#`";
