@@ -31,10 +31,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-icecast_start "$tmp"
-make_broadband "$tmp/station.mp3" 60
-icecast_source "$tmp/station.mp3" /live.mp3 || { echo "the source did not reach the mount" >&2; exit 1; }
-url="http://127.0.0.1:$ICECAST_PORT/live.mp3"
+broadband_station "$tmp"
 echo "Icecast on 127.0.0.1:$ICECAST_PORT/live.mp3, broadband signal; $rounds rounds of $seconds s" \
   "after a $warmup s warm-up; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
